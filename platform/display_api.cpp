@@ -1,0 +1,17 @@
+// PlatformOpenDisplay and PlatformCloseDisplay: the order in which the halves of the layer start
+// and end around the X connection.
+#include "lifecycle.h"
+#include "winsys_display.h"
+
+BOOL PlatformOpenDisplay(const char* name) {
+    if (!x11::open(name))
+        return FALSE;
+    gdi::startup();
+    return TRUE;
+}
+
+void PlatformCloseDisplay() {
+    user::shutdown();
+    gdi::shutdown();
+    x11::close();
+}

@@ -1,0 +1,16 @@
+// Start and end of the layer's halves, called when the display opens and closes.
+#pragma once
+
+namespace x11 {
+bool open(const char* name); // false, with a message on standard error, when no display
+void close();
+} // namespace x11
+
+namespace gdi {
+void startup();  // stock objects, after the display has opened
+void shutdown(); // frees every object and context still alive
+} // namespace gdi
+
+namespace user {
+void shutdown(); // destroys every window still alive, before the drawing half ends
+} // namespace user

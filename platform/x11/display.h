@@ -1,0 +1,24 @@
+// The one connection to the X server, shared by every part of platform/x11. Only files in
+// platform/x11 include this header; the rest of the layer sees no X type.
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace x11 {
+
+// The open connection, or nullptr before PlatformOpenDisplay and after PlatformCloseDisplay.
+Display* display();
+int screen();
+Window rootWindow();
+Visual* visual();
+int depth();
+Colormap colormap();
+
+// An X pixel value for a 0x00BBGGRR colour in the screen's visual.
+unsigned long pixelOf(unsigned long colorref);
+
+// Runs fn with X errors caught instead of reported; returns the first error code seen
+// (0 when none). Used where a request may name a resource the server has already dropped.
+int trapErrors(void (*fn)(void*), void* arg);
+
+} // namespace x11

@@ -1,0 +1,31 @@
+// A private Xvfb for one test program: started on a free display number chosen by the server
+// itself (-displayfd), stopped when the program ends, also when a test fails or the program
+// dies (the server gets SIGTERM when its parent goes away).
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class Xvfb {
+  public:
+    // Starts the server and waits until it accepts connections. On failure display() is empty
+    // and error() says why.
+    explicit Xvfb(const std::string& screen = "1024x768x24");
+    ~Xvfb();
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    const std::string& display() const { return display_; } // ":N"
+    const std::string& error() const { return error_; }
+    pid_t pid() const { return pid_; }
+    void kill(); // stops the server now (fault tests)
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string error_;
+};
+
+} // namespace testsupport
