@@ -208,3 +208,40 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 // Procedure instances: the callable procedure itself here.
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
 void FreeProcInstance(FARPROC proc);
+
+// Resources. A program hands the layer its table of resources (templates, icons, version
+// record) once, before it makes its first window; names are matched without regard to case.
+inline constexpr WORD RT_ICON = 3;
+inline constexpr WORD RT_DIALOG = 5;
+inline constexpr WORD RT_GROUP_ICON = 14;
+inline constexpr WORD RT_VERSION = 16;
+
+struct RESOURCE {
+    WORD type;
+    const char* name; // a string, or MAKEINTRESOURCE(id)
+    const void* data; // RT_DIALOG: a DLGTEMPLATE; others: the resource's bytes
+    DWORD size;       // bytes of data (sizeof(DLGTEMPLATE) for a dialog)
+};
+void SetResourceTable(HINSTANCE instance, const RESOURCE* table, int count);
+
+// A control of a dialog template: positions and sizes in dialog units.
+struct DLGITEMTEMPLATE {
+    DWORD style;
+    std::int16_t x, y, cx, cy;
+    std::int16_t id;       // -1 for controls no code asks for
+    const char* className; // "static", "edit", "button"
+    const char* text;
+};
+
+// A dialog template. The size is that of the client area, in dialog units of the font.
+struct DLGTEMPLATE {
+    DWORD style;
+    std::int16_t x, y, cx, cy;
+    const char* menuName;  // null: no menu
+    const char* className; // null: the standard dialog class
+    const char* caption;
+    std::int16_t pointSize; // with DS_SETFONT
+    const char* faceName;
+    std::int16_t itemCount;
+    const DLGITEMTEMPLATE* items;
+};

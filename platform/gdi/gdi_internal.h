@@ -1,0 +1,23 @@
+// What the window half (platform/user) asks of the drawing half. Not part of the public face.
+#pragma once
+
+#include "winsys_types.h"
+#include "x11/xid.h"
+
+namespace gdi {
+
+// A context drawing on the X window `window`, origin at the window's top left, in the
+// window's depth. 0 when the object table is full.
+HDC createWindowContext(x11::Id window);
+// Limits what the context draws to `clip` (the context's own coordinates); null lifts the limit.
+void setClipRect(HDC hdc, const RECT* clip);
+// Completes everything drawn through the context (one round trip to the server), then frees it.
+void releaseWindowContext(HDC hdc);
+// True for a context made by createWindowContext (GetDC/BeginPaint), false for memory contexts.
+bool isWindowContext(HDC hdc);
+// The X drawable a context draws on (its window, or its selected bitmap's pixmap); 0 if none.
+x11::Id drawableOf(HDC hdc);
+// The server pixmap behind a bitmap; 0 for a stale handle.
+x11::Id pixmapOf(HBITMAP bitmap);
+
+} // namespace gdi
