@@ -5,6 +5,8 @@
 #include "resources.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -7,6 +7,8 @@
 
 #include <array>
 
+// Filled in during static initialisation (MAKEINTRESOURCE names are no constant expressions),
+// so complete by the time main runs; the data it points at is constant-initialised.
 extern const RESOURCE g_Resources[];
 extern const int g_nResources;
 
