@@ -53,7 +53,7 @@ struct DrawingSurface {
     HGDIOBJ (*pfnSelectObject)(HDC hdc, HGDIOBJ hobj);
     BOOL (*pfnRectangle)(HDC hdc, int left, int top, int right, int bottom);
     BOOL (*pfnEllipse)(HDC hdc, int left, int top, int right, int bottom);
-    BOOL (*pfnPie)
+    BOOL(*pfnPie)
     (HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
     DWORD (*pfnMoveTo)(HDC hdc, int x, int y);
     BOOL (*pfnLineTo)(HDC hdc, int x, int y);
