@@ -1,0 +1,113 @@
+// DRAW, window-system half: the bindings of the drawing tools, the frame buffer, the revolution
+// and the measurement step to GDI and USER. The decisions live in the pure files (drawframe.cpp,
+// revolution.cpp, readout.cpp); this file only makes, selects, copies and releases.
+#include "torvane.h"
+
+HBITMAP hbmFrame = 0;
+
+void CreateDrawingTools() {
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        dtTools.hbr[n] = CreateSolidBrush(rgbTool[n]);
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        dtTools.hpen[n] = CreatePen(PS_INSIDEFRAME, nToolPenWidth[n], rgbTool[n]);
+}
+
+void DeleteDrawingTools() {
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        DeleteObject(dtTools.hbr[n]);
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        DeleteObject(dtTools.hpen[n]);
+}
+
+DrawingSurface GdiSurface(HDC hdc) {
+    return {hdc, SelectObject, Rectangle, Ellipse, Pie, MoveTo, LineTo};
+}
+
+// The bitmap is made compatible with the picture's own context: one compatible with the
+// off-screen context would be monochrome.
+void CreateFrameBuffer(HWND hwndPicture) {
+    RECT rc;
+    GetClientRect(hwndPicture, &rc);
+    cxPicture = rc.right;
+    cyPicture = rc.bottom;
+    HDC hdcPicture = GetDC(hwndPicture);
+    HDC hdcMem = CreateCompatibleDC(hdcPicture);
+    hbmFrame = CreateCompatibleBitmap(hdcPicture, cxPicture, cyPicture);
+    HGDIOBJ hbmOld = SelectObject(hdcMem, hbmFrame);
+    RECT rcFill = {0, 0, cxPicture, cyPicture};
+    FillRect(hdcMem, &rcFill, dtTools.hbr[BLACK]);
+    SelectObject(hdcMem, hbmOld);
+    DeleteDC(hdcMem);
+    ReleaseDC(hwndPicture, hdcPicture);
+}
+
+void DeleteFrameBuffer() {
+    DeleteObject(hbmFrame);
+}
+
+// The state of one revolution's frame: the contexts live only from OpenFrame to CloseFrame.
+struct GdiRevolution {
+    HWND hwndMain;
+    HDC hdcPicture;
+    HDC hdcMem;
+    HGDIOBJ hbmOld;
+    MSG msg;
+};
+
+static void GdiPumpMessage(void* pContext) {
+    GdiRevolution* pRev = static_cast<GdiRevolution*>(pContext);
+    if (!PeekMessage(&pRev->msg, 0, 0, 0, PM_REMOVE))
+        return;
+    if (!IsDialogMessage(pRev->hwndMain, &pRev->msg)) {
+        TranslateMessage(&pRev->msg);
+        DispatchMessage(&pRev->msg);
+    }
+}
+
+static BOOL GdiIsQuitting(void*) {
+    return bQuitting;
+}
+
+static void GdiOpenFrame(void* pContext) {
+    GdiRevolution* pRev = static_cast<GdiRevolution*>(pContext);
+    pRev->hdcPicture = GetDC(GetDlgItem(pRev->hwndMain, IDC_PICTURE));
+    pRev->hdcMem = CreateCompatibleDC(pRev->hdcPicture);
+    pRev->hbmOld = SelectObject(pRev->hdcMem, hbmFrame);
+}
+
+static void GdiCloseFrame(void* pContext) {
+    GdiRevolution* pRev = static_cast<GdiRevolution*>(pContext);
+    SelectObject(pRev->hdcMem, pRev->hbmOld);
+    DeleteDC(pRev->hdcMem);
+    ReleaseDC(GetDlgItem(pRev->hwndMain, IDC_PICTURE), pRev->hdcPicture);
+}
+
+static DWORD GdiGetTicks(void*) {
+    return GetTickCount();
+}
+
+static void GdiDrawFrame(void* pContext, std::int16_t phase, std::int16_t i) {
+    DrawingSurface surface = GdiSurface(static_cast<GdiRevolution*>(pContext)->hdcMem);
+    DrawMotorFrame(&surface, phase, i);
+}
+
+static void GdiCopyFrame(void* pContext) {
+    GdiRevolution* pRev = static_cast<GdiRevolution*>(pContext);
+    BitBlt(pRev->hdcPicture, 0, 0, cxPicture, cyPicture, pRev->hdcMem, 0, 0, SRCCOPY);
+}
+
+double RunRevolution(HWND hwndMain) {
+    GdiRevolution rev = {};
+    rev.hwndMain = hwndMain;
+    RevolutionOps ops = {&rev,          GdiPumpMessage, GdiIsQuitting, GdiOpenFrame,
+                         GdiCloseFrame, GdiGetTicks,    GdiDrawFrame,  GdiCopyFrame};
+    return TimeRevolution(&ops);
+}
+
+void MeasureStep(HWND hwndMain) {
+    double dSpeed = RunRevolution(hwndMain);
+    ReadoutUpdate update;
+    UpdateReadoutStats(&rsStats, dSpeed, bQuitting, &update);
+    for (int n = 0; n < update.nTexts; ++n)
+        SetWindowText(GetDlgItem(hwndMain, update.text[n].idControl), update.text[n].szText);
+}

@@ -1,0 +1,176 @@
+// DRAW, pure half: the motor frame. Owns the drawing tools' colour table, the tool handles and
+// the picture size the frame is drawn at, and DrawMotorFrame: the crank step, then the 13 rows
+// of the drawing sequence on a DrawingSurface. Calls no window-system function itself.
+//
+// The geometry decides single pixels, so the arithmetic follows fixed rules: every operation in
+// a format with a 64-bit significand, each decimal constant the binary64 value nearest to it, a
+// reused value read back rounded to binary64 (R), coordinates truncated toward zero (T).
+#include "torvane.h"
+
+#include <cmath>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "the motor geometry needs a long double with a 64-bit significand (x87 extended); "
+              "binary64 arithmetic gives other pixels");
+
+DrawingTools dtTools;
+std::int16_t cxPicture = 0;
+std::int16_t cyPicture = 0;
+
+const COLORREF rgbTool[NUM_TOOLS] = {
+    RGB(192, 192, 192), // SILVER
+    RGB(0, 64, 192),    // BLUE
+    RGB(0, 128, 0),     // GREEN
+    RGB(0, 0, 0),       // BLACK
+    RGB(255, 0, 0),     // RED
+    RGB(64, 255, 255),  // AQUA
+    RGB(192, 0, 64),    // CRIMSON
+};
+const std::int16_t nToolPenWidth[NUM_TOOLS] = {1, 2, 1, 1, 1, 1, 2};
+
+using EXT = long double;
+
+// Written as double literals on purpose: each constant is the binary64 value nearest to the
+// decimal, widened exactly. A long double literal (0.1L) would be a different, closer value.
+static const EXT K = 0.017453292522222223; // degrees to radians, from 3.141592654 / 180
+static const EXT F0_01 = 0.01;
+static const EXT F0_015 = 0.015;
+static const EXT F0_02 = 0.02;
+static const EXT F0_025 = 0.025;
+static const EXT F0_03 = 0.03;
+static const EXT F0_045 = 0.045;
+static const EXT F0_05 = 0.05;
+static const EXT F0_1 = 0.1;
+static const EXT F0_13 = 0.13;
+static const EXT F0_14 = 0.14;
+static const EXT F0_15 = 0.15;
+static const EXT F0_18 = 0.18;
+static const EXT F0_2 = 0.2;
+static const EXT F0_23 = 0.23;
+static const EXT F0_25 = 0.25;
+static const EXT F0_26 = 0.26;
+static const EXT F0_28 = 0.28;
+static const EXT F0_3 = 0.3;
+static const EXT F0_35 = 0.35;
+static const EXT F0_4 = 0.4;
+static const EXT F0_41 = 0.41;
+static const EXT F0_425 = 0.425;
+static const EXT F0_435 = 0.435;
+static const EXT F0_5 = 0.5;
+static const EXT F0_52 = 0.52;
+static const EXT F0_7 = 0.7;
+
+// A reuse of a value already computed in the same step reads it rounded to binary64.
+static EXT R(EXT e) {
+    return static_cast<EXT>(static_cast<double>(e));
+}
+
+// Truncation toward zero to a 16-bit coordinate. For 16-bit W and H every result fits; the
+// clamp only keeps the conversion defined should a value ever fall outside.
+static int T(EXT x) {
+    if (std::isnan(x))
+        return 0;
+    if (x >= 32767.0L)
+        return 32767;
+    if (x <= -32768.0L)
+        return -32768;
+    return static_cast<int>(x);
+}
+
+struct CrankStep {
+    int xp, yp, yw, xs, ys, xe, ye;
+};
+
+static CrankStep ComputeCrankStep(EXT W, EXT H, EXT half, int i) {
+    CrankStep cs;
+    EXT a = static_cast<EXT>(i * 18 - 180) * K;
+    cs.xp = T(W * F0_1 * sinl(a) + half);
+    cs.yp = T(H * F0_1 * cosl(R(a)) + H * F0_7);
+    cs.yw = T(static_cast<EXT>(cs.yp) - H * F0_3);
+    EXT b = static_cast<EXT>(i * 18 - 150) * K;
+    EXT c = static_cast<EXT>(i * 18 - 30) * K;
+    cs.xs = T(((W * F0_2 * F0_5 - R(W * F0_1)) + cosl(b) * 100) + half);
+    cs.ys = T(((H * F0_2 * F0_5 - R(H * F0_1)) + sinl(R(b)) * (-100)) + R(H * F0_7));
+    cs.xe = T((cosl(c) * 100 + R(W * F0_2 * F0_5 - R(W * F0_1))) + half);
+    cs.ye = T(((R(H * F0_2 * F0_5) - R(H * F0_1)) + sinl(R(c)) * (-100)) + R(H * F0_7));
+    return cs;
+}
+
+static void SelectTools(const DrawingSurface* hdc, int nBrush, int nPen) {
+    hdc->pfnSelectObject(hdc->hdc, dtTools.hbr[nBrush]);
+    hdc->pfnSelectObject(hdc->hdc, dtTools.hpen[nPen]);
+}
+
+// A bar of the cylinder between fractions fx..fx+fw of W and fy..fy+fh of H (rows 1 to 4, 6).
+static void DrawBar(const DrawingSurface* hdc, EXT W, EXT H, EXT fx, EXT fw, EXT fy, EXT fh) {
+    hdc->pfnRectangle(hdc->hdc, T(W * fx), T(H * fy), T(W * fw + R(W * fx)), T(H * fh + R(H * fy)));
+}
+
+// An ellipse with semi-axes f*W and f*H about the crank axis (half, 0.7H); d is the diameter
+// fraction 2f, its own constant as in the documented rows.
+static void DrawRound(const DrawingSurface* hdc, EXT W, EXT H, EXT half, EXT f, EXT d) {
+    hdc->pfnEllipse(hdc->hdc, T(half - W * f), T(H * F0_7 - H * f), T((W * d - R(W * f)) + half),
+                    T((H * d - R(H * f)) + R(H * F0_7)));
+}
+
+// Rows 1 to 6; the fins find CRIMSON selected by the caller.
+static void DrawFixedParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half) {
+    DrawBar(hdc, W, H, F0_35, F0_3, F0_3, F0_02);  // fin 1
+    DrawBar(hdc, W, H, F0_35, F0_3, F0_35, F0_02); // fin 2
+    DrawBar(hdc, W, H, F0_35, F0_3, F0_4, F0_025); // fin 3
+    SelectTools(hdc, BLACK, CRIMSON);
+    DrawBar(hdc, W, H, F0_41, F0_18, F0_23, F0_52); // cylinder block
+    SelectTools(hdc, BLACK, CRIMSON);
+    DrawRound(hdc, W, H, half, F0_14, F0_28); // crankcase
+    SelectTools(hdc, BLACK, BLACK);
+    DrawBar(hdc, W, H, F0_425, F0_15, F0_25, F0_5); // bore
+}
+
+static void DrawPistonParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half, int phase,
+                            const CrankStep& cs) {
+    EXT yw = cs.yw;
+    int slot = phase == 0 ? RED : AQUA;
+    SelectTools(hdc, slot, slot); // charge
+    hdc->pfnRectangle(hdc->hdc, T(W * F0_435), T(H * F0_25), T(W * F0_13 + R(W * F0_435)),
+                      T((yw - H * F0_26) + R(H * F0_25)));
+    SelectTools(hdc, BLUE, BLUE); // crank arm and connecting rod
+    hdc->pfnMoveTo(hdc->hdc, static_cast<int>(half), T(H * F0_7));
+    hdc->pfnLineTo(hdc->hdc, cs.xp, cs.yp);
+    hdc->pfnLineTo(hdc->hdc, static_cast<int>(half), cs.yw);
+    SelectTools(hdc, SILVER, SILVER); // piston
+    hdc->pfnRectangle(hdc->hdc, T(W * F0_435), T(yw - H * F0_05), T(W * F0_13 + R(W * F0_435)),
+                      T(R(yw - H * F0_05) + R(H * F0_05)));
+    SelectTools(hdc, BLUE, BLUE); // ring band
+    hdc->pfnRectangle(hdc->hdc, T(W * F0_435), T(yw - H * F0_045), T(W * F0_13 + R(W * F0_435)),
+                      T(H * F0_01 + R(yw - H * F0_045)));
+    SelectTools(hdc, BLUE, BLUE); // wrist pin
+    hdc->pfnEllipse(hdc->hdc, T(half - W * F0_015), T(yw - H * F0_015),
+                    T((W * F0_03 - R(W * F0_015)) + half), T((H * F0_03 - R(H * F0_015)) + yw));
+}
+
+static void DrawCrankParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half, const CrankStep& cs) {
+    SelectTools(hdc, GREEN, GREEN); // crank web
+    hdc->pfnPie(hdc->hdc, T(half - W * F0_1), T(H * F0_7 - H * F0_1),
+                T((W * F0_2 - R(W * F0_1)) + half), T((H * F0_2 - R(H * F0_1)) + R(H * F0_7)),
+                cs.xs, cs.ys, cs.xe, cs.ye);
+    SelectTools(hdc, SILVER, SILVER); // hub
+    DrawRound(hdc, W, H, half, F0_025, F0_05);
+}
+
+void DrawMotorFrame(const DrawingSurface* hdc, std::int16_t phase, std::int16_t i) {
+    EXT W = cxPicture;
+    EXT H = cyPicture;
+    EXT half = cxPicture / 2;
+    CrankStep cs = ComputeCrankStep(W, H, half, i);
+
+    // The fins' selections are the frame's first two: they keep what they replace, to be handed
+    // back at the end.
+    HGDIOBJ hbrSaved = hdc->pfnSelectObject(hdc->hdc, dtTools.hbr[CRIMSON]);
+    HGDIOBJ hpenSaved = hdc->pfnSelectObject(hdc->hdc, dtTools.hpen[CRIMSON]);
+    DrawFixedParts(hdc, W, H, half);
+    DrawPistonParts(hdc, W, H, half, phase, cs);
+    DrawCrankParts(hdc, W, H, half, cs);
+    hdc->pfnSelectObject(hdc->hdc, hbrSaved);
+    hdc->pfnSelectObject(hdc->hdc, hpenSaved);
+}

@@ -1,0 +1,151 @@
+// Torvane's one shared header: the control ids, the program-wide values and the entry points
+// of the DRAW module (drawing tools, motor frame, frame buffer, revolution, measurement step)
+// and of the MISC module (bevel frames, child rectangles).
+//
+// Each module keeps its pure computations (geometry, statistics, readout text, bevel fills, the
+// revolution loop) apart from the thin bindings to the window system, so they run without one.
+#pragma once
+
+#include "winsys.h"
+
+#include <cstdint>
+
+// Control ids of the two dialog templates; labels carry -1.
+#define IDC_ABOUT 1001
+#define IDC_EXIT 1002
+#define IDC_VERSION 1003
+#define IDC_PICTURE 1004
+#define IDC_AVERAGE 1005
+#define IDC_FASTEST 1006
+#define IDC_CURRENT 1007
+
+// ---------------------------------------------------------------------------------------------
+// Program-wide values.
+
+// A close request has been accepted; set once by the close handling, never reset.
+extern std::int16_t bQuitting;
+
+// ---------------------------------------------------------------------------------------------
+// DRAW: drawing tools.
+
+// Colour slots, in table order: the order of creation and of release.
+enum { SILVER, BLUE, GREEN, BLACK, RED, AQUA, CRIMSON, NUM_TOOLS };
+
+struct DrawingTools {
+    HBRUSH hbr[NUM_TOOLS];
+    HPEN hpen[NUM_TOOLS]; // inside-frame pens of the brush's colour
+};
+
+extern DrawingTools dtTools;
+extern const COLORREF rgbTool[NUM_TOOLS];
+extern const std::int16_t nToolPenWidth[NUM_TOOLS];
+
+void CreateDrawingTools();
+void DeleteDrawingTools();
+
+// ---------------------------------------------------------------------------------------------
+// DRAW: the motor frame.
+
+// What the frame drawer needs of its target: a context and the six operations it calls on it.
+// GdiSurface fills the entries with the GDI functions themselves; a test puts recorders there.
+struct DrawingSurface {
+    HDC hdc;
+    HGDIOBJ (*pfnSelectObject)(HDC hdc, HGDIOBJ hobj);
+    BOOL (*pfnRectangle)(HDC hdc, int left, int top, int right, int bottom);
+    BOOL (*pfnEllipse)(HDC hdc, int left, int top, int right, int bottom);
+    BOOL(*pfnPie)
+    (HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye);
+    DWORD (*pfnMoveTo)(HDC hdc, int x, int y);
+    BOOL (*pfnLineTo)(HDC hdc, int x, int y);
+};
+
+DrawingSurface GdiSurface(HDC hdc);
+
+// Draws frame i (0 to 19) of the motor at cxPicture x cyPicture with the tools of dtTools; phase
+// 0 draws the charge RED, any other value AQUA. The brush and pen selected on entry are selected
+// again on return.
+void DrawMotorFrame(const DrawingSurface* hdc, std::int16_t phase, std::int16_t i);
+
+// ---------------------------------------------------------------------------------------------
+// DRAW: frame buffer and revolution.
+
+extern std::int16_t cxPicture;
+extern std::int16_t cyPicture;
+extern HBITMAP hbmFrame;
+extern std::int16_t bPhase; // charge phase of the revolution in progress; starts at 1
+
+void CreateFrameBuffer(HWND hwndPicture);
+void DeleteFrameBuffer();
+
+// Everything a revolution touches of its surroundings, each entry called with pContext.
+struct RevolutionOps {
+    void* pContext;
+    void (*pfnPumpMessage)(void* pContext); // remove and hand on at most one message
+    BOOL (*pfnIsQuitting)(void* pContext);  // the quit flag
+    void (*pfnOpenFrame)(void* pContext);   // picture context, off-screen context, buffer in
+    void (*pfnCloseFrame)(void* pContext);  // buffer out, both contexts released
+    DWORD (*pfnGetTicks)(void* pContext);   // milliseconds, wrapping at 2^32
+    void (*pfnDrawFrame)(void* pContext, std::int16_t phase, std::int16_t i);
+    void (*pfnCopyFrame)(void* pContext); // the whole buffer to the picture
+};
+
+// One revolution of 20 frames over the given operations: the speed in rpm, 0.0 when the quit
+// flag was found set.
+double TimeRevolution(const RevolutionOps* pOps);
+double RunRevolution(HWND hwndMain);
+
+// ---------------------------------------------------------------------------------------------
+// DRAW: readout statistics.
+
+struct ReadoutStats {
+    double dFastest;
+    double dSum;
+    double dCurrent;
+    std::int16_t nSamples;
+    std::int16_t bAverageShown;
+};
+
+#define READOUT_TEXT_SIZE 10
+
+struct ReadoutText {
+    int idControl;
+    char szText[READOUT_TEXT_SIZE];
+};
+
+// The readouts one step rewrites, in the order average, fastest, current.
+struct ReadoutUpdate {
+    int nTexts;
+    ReadoutText text[3];
+};
+
+extern ReadoutStats rsStats;
+
+// Formats a speed as "%4.1f" with the readouts' rounding rule; never more than 9 characters.
+void FormatReadout(double dValue, char* szText, int cchText);
+void UpdateReadoutStats(ReadoutStats* pStats, double dSpeed, std::int16_t bQuit,
+                        ReadoutUpdate* pUpdate);
+void MeasureStep(HWND hwndMain);
+
+// ---------------------------------------------------------------------------------------------
+// MISC: bevel frames.
+
+#define MAX_BEVEL_FILLS 8
+
+struct BevelFill {
+    COLORREF rgb;
+    RECT rc;
+};
+
+// The fills of one frame in order: [0, nLight) with the light brush, [nLight, nFills) with the
+// dark one.
+struct BevelFills {
+    int nLight;
+    int nFills;
+    BevelFill fill[MAX_BEVEL_FILLS];
+};
+
+void ComputeBevel(RECT* pRect, std::int16_t bRaised, std::int16_t nWidth, std::int16_t bInset,
+                  std::int16_t c, COLORREF rgbShadow, BevelFills* pFills);
+void DrawBevel(HDC hdc, RECT* pRect, std::int16_t bRaised, std::int16_t nWidth,
+               std::int16_t bInset);
+void GetChildRectInParent(HWND hwndParent, HWND hwndChild, RECT* pRect);
