@@ -57,9 +57,61 @@ const DLGTEMPLATE kBox = {WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_M
                           2,
                           kBoxItems};
 
+// A 32 x 32 icon of 16 colours: the top-left quarter bright red, the rest bright blue, and
+// the bottom-right pixel transparent. Rows are stored bottom up.
+constexpr BYTE kRed = 9, kBlue = 12;
+struct IconImage {
+    BYTE bytes[40 + 16 * 4 + 32 * 16 + 32 * 4];
+    IconImage() : bytes{} {
+        const BYTE header[16] = {40, 0, 0, 0, 32, 0, 0, 0, 64, 0, 0, 0, 1, 0, 4, 0};
+        std::copy(std::begin(header), std::end(header), bytes);
+        const BYTE vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                 {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                 {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                 {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        for (int i = 0; i < 16; ++i) { // blue, green, red, unused
+            bytes[40 + 4 * i] = vga[i][2];
+            bytes[40 + 4 * i + 1] = vga[i][1];
+            bytes[40 + 4 * i + 2] = vga[i][0];
+        }
+        BYTE* colour = bytes + 40 + 64;
+        BYTE* mask = colour + 32 * 16;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                BYTE index = (x < 16 && y < 16) ? kRed : kBlue;
+                BYTE& b = colour[(31 - y) * 16 + x / 2];
+                b = BYTE(x % 2 ? (b & 0xF0) | index : (b & 0x0F) | (index << 4));
+            }
+        mask[0 * 4 + 3] = 0x01; // bottom row (stored first), last pixel
+    }
+};
+const IconImage kIconImage;
+const BYTE kIconGroup[6 + 14] = {
+    0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 1, 0, 4, 0, sizeof(IconImage) & 0xFF, sizeof(IconImage) >> 8,
+    0, 0, 7, 0};
+
+const DLGITEMTEMPLATE kIconItems[] = {
+    {WS_CHILD | WS_VISIBLE | SS_ICON, 10, 10, 18, 20, -1, "static", "Ico"},
+};
+const DLGTEMPLATE kIconBox = {WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SETFONT,
+                              150,
+                              150,
+                              60,
+                              40,
+                              nullptr,
+                              "IconPanel",
+                              "Icon",
+                              8,
+                              "Helv",
+                              1,
+                              kIconItems};
+
 const RESOURCE kResources[] = {
     {RT_DIALOG, "PANEL", &kPanel, sizeof kPanel},
     {RT_DIALOG, "BOX", &kBox, sizeof kBox},
+    {RT_DIALOG, "ICONBOX", &kIconBox, sizeof kIconBox},
+    {RT_GROUP_ICON, "ICO", kIconGroup, sizeof kIconGroup},
+    {RT_ICON, MAKEINTRESOURCE(7), kIconImage.bytes, sizeof kIconImage.bytes},
 };
 
 struct Command {
@@ -72,6 +124,7 @@ std::vector<UINT> g_panelLog;
 bool g_controlsAtCreate = true, g_controlsAtShow = false;
 int g_closes = 0;
 HBRUSH g_panelBrush = 0;
+std::vector<std::pair<HWND, WORD>> g_colorAsks; // who asked, and for which type
 
 void recordCommand(HWND dlg, WPARAM id, LPARAM lParam) {
     g_commands.push_back({dlg, id, lParam});
@@ -129,6 +182,7 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_controlsAtShow = GetDlgItem(hwnd, IDC_ONE) && GetDlgItem(hwnd, IDC_RECT);
         break;
     case WM_CTLCOLOR:
+        g_colorAsks.push_back({HWND(LOWORD(DWORD(lParam))), HIWORD(DWORD(lParam))});
         if (HIWORD(DWORD(lParam)) == CTLCOLOR_EDIT) {
             SetBkColor(HDC(wParam), RGB(255, 255, 255));
             return GetStockObject(WHITE_BRUSH);
@@ -149,20 +203,28 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class Dialogs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        SetResourceTable(kInstance, kResources, 2);
+        SetResourceTable(kInstance, kResources, int(std::size(kResources)));
         WNDCLASS wc{};
         wc.lpfnWndProc = panelProc;
         wc.cbWndExtra = DLGWINDOWEXTRA;
         wc.hInstance = kInstance;
         wc.lpszClassName = "PANEL";
         ASSERT_TRUE(RegisterClass(&wc));
+        wc.lpfnWndProc = DefDlgProc;
+        wc.hIcon = LoadIcon(kInstance, "ico");
+        wc.lpszClassName = "IconPanel";
+        ASSERT_NE(wc.hIcon, 0);
+        ASSERT_TRUE(RegisterClass(&wc));
     }
     void SetUp() override {
         g_commands.clear();
         g_panelLog.clear();
+        g_colorAsks.clear();
         g_closes = 0;
         g_box = BoxSeen{};
         baseline_ = UserLiveWindows();
+        brushes_ = GdiLiveObjects(GdiKind::Brush);
+        fonts_ = GdiLiveObjects(GdiKind::Font);
         g_panelBrush = CreateSolidBrush(kPanelColor);
         panel_ = CreateDialog(kInstance, "Panel", 0, nullptr);
         ASSERT_TRUE(IsWindow(panel_));
@@ -173,6 +235,9 @@ class Dialogs : public ::testing::Test {
         fixture::pump();
         DeleteObject(g_panelBrush);
         EXPECT_EQ(UserLiveWindows(), baseline_);
+        EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), brushes_); // the paints' brushes are gone
+        EXPECT_EQ(GdiLiveObjects(GdiKind::Font), fonts_);    // and the template's font
+        EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
     }
     HWND item(int id) const { return GetDlgItem(panel_, id); }
     // Base units of the dialog's font, measured independently of the layer's own conversion.
@@ -194,7 +259,7 @@ class Dialogs : public ::testing::Test {
                 ids.push_back(c.id);
         return ids;
     }
-    int baseline_ = 0;
+    int baseline_ = 0, brushes_ = 0, fonts_ = 0;
     HWND panel_ = 0;
 };
 
@@ -264,6 +329,15 @@ TEST_F(Dialogs, ControlsAreXChildWindowsAtTheirPixelPositions) {
     GetWindowRect(item(IDC_READONLY), &r);
     EXPECT_EQ(fixture::screenPixel(r.left, r.top + 3), RGB(0, 0, 0)); // the thin border
     EXPECT_EQ(fixture::screenPixel(r.left + 2, r.bottom - 3), RGB(255, 255, 255));
+    auto asked = [](HWND who, WORD type) {
+        return std::find(g_colorAsks.begin(), g_colorAsks.end(), std::make_pair(who, type)) !=
+               g_colorAsks.end();
+    };
+    EXPECT_TRUE(asked(panel_, CTLCOLOR_DLG));
+    EXPECT_TRUE(asked(item(IDC_READONLY), CTLCOLOR_EDIT));
+    EXPECT_TRUE(asked(item(IDC_ONE), CTLCOLOR_BTN));
+    EXPECT_TRUE(asked(GetDlgItem(panel_, -1), CTLCOLOR_STATIC));
+    EXPECT_FALSE(asked(item(IDC_RECT), CTLCOLOR_STATIC)); // a black rectangle asks nobody
 }
 
 TEST_F(Dialogs, FrameHintsOfATopLevelDialog) {
@@ -413,6 +487,50 @@ TEST_F(Dialogs, ModalBoxFromInsideAHandlerDisablesItsOwnerUntilEndDialog) {
     EXPECT_TRUE(IsWindowEnabled(panel_));
     EXPECT_EQ(GetFocus(), focusBefore);
     EXPECT_EQ(UserLiveWindows(), baseline_ + 1 + int(std::size(kPanelItems)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Dialogs, IconOfTheClassBecomesTheFrameIconAndAnIconStaticShowsIt) {
+    HWND box = CreateDialog(kInstance, "IconBox", 0, nullptr);
+    ASSERT_TRUE(IsWindow(box));
+    pump();
+    std::vector<long> icon = fixture::longProperty(fixture::xidOf(box), "_NET_WM_ICON");
+    ASSERT_EQ(icon.size(), 2u + 32 * 32);
+    EXPECT_EQ(icon[0], 32);
+    EXPECT_EQ(icon[1], 32);
+    auto pixel = [&icon](int x, int y) { return std::uint32_t(icon[std::size_t(2 + y * 32 + x)]); };
+    EXPECT_EQ(pixel(0, 0), 0xFFFF0000u);  // top left: red, opaque
+    EXPECT_EQ(pixel(31, 0), 0xFF0000FFu); // top right: blue
+    EXPECT_EQ(pixel(0, 31), 0xFF0000FFu); // bottom left: blue
+    EXPECT_EQ(pixel(31, 31) >> 24, 0u);   // the masked pixel is transparent
+
+    HWND still = GetDlgItem(box, -1);
+    RECT r;
+    GetWindowRect(still, &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), RGB(255, 0, 0));
+    EXPECT_EQ(fixture::screenPixel(r.left + 20, r.top + 1), RGB(0, 0, 255));
+    EXPECT_EQ(LoadIcon(kInstance, "ICO"), LoadIcon(kInstance, "ico")); // loaded once
+    EXPECT_EQ(LoadIcon(kInstance, "nothing"), 0);
+    DestroyWindow(box);
+}
+
+TEST_F(Dialogs, NewTextOfAnEditBoxShowsAtOnce) {
+    HWND box = item(IDC_READONLY);
+    RECT r;
+    GetWindowRect(box, &r);
+    auto inked = [&r] {
+        std::vector<COLORREF> inside = fixture::screenPixels(
+            r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2);
+        return std::count_if(inside.begin(), inside.end(),
+                             [](COLORREF c) { return c != RGB(255, 255, 255); });
+    };
+    SetWindowText(box, "");
+    EXPECT_EQ(inked(), 0); // no pump in between: the box repainted inside the call
+    SetWindowText(box, "88.8");
+    EXPECT_GT(inked(), 10);
 }
 
 } // namespace

@@ -110,6 +110,22 @@ inline COLORREF screenPixel(int x, int y) {
     return RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF));
 }
 
+// The colours of a rectangle of the screen, row by row, read in one request.
+inline std::vector<COLORREF> screenPixels(int x, int y, int width, int height) {
+    std::vector<COLORREF> out;
+    XImage* img = XGetImage(x11::display(), x11::rootWindow(), x, y, unsigned(width),
+                            unsigned(height), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            unsigned long p = XGetPixel(img, i, j);
+            out.push_back(RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF)));
+        }
+    XDestroyImage(img);
+    return out;
+}
+
 // The atoms of a property of type ATOM, or the one window of a WINDOW property.
 inline std::vector<long> longProperty(Window w, const char* name) {
     Display* dpy = x11::display();

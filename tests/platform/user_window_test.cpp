@@ -6,6 +6,7 @@
 #include "user_fixture.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -67,7 +68,8 @@ class Windows : public ::testing::Test {
         wc.hInstance = kInstance;
         wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
         wc.lpszClassName = "Recorder";
-        ASSERT_TRUE(RegisterClass(&wc));
+        static bool registered = RegisterClass(&wc); // once for both suites of this fixture
+        ASSERT_TRUE(registered);
     }
     void SetUp() override {
         g_log.clear();
@@ -306,6 +308,49 @@ TEST_F(Windows, PaintIsClippedToTheInvalidAreaAndErasesWithTheClassBrush) {
     EXPECT_EQ(fixture::screenPixel(430, 130), RGB(0, 255, 0));
     EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
     EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Windows, MinimizeAsksTheWindowManagerToIconify) {
+    // A second connection listens on the root window as a window manager does.
+    Display* wm = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(wm, nullptr);
+    XSelectInput(wm, DefaultRootWindow(wm), SubstructureNotifyMask);
+    XSync(wm, False);
+    HWND h = top(0, 0, 30, 30);
+    ShowWindow(h, SW_SHOW);
+    fixture::pump();
+    ShowWindow(h, SW_MINIMIZE);
+    XSync(x11::display(), False);
+    XSync(wm, False);
+    bool asked = false;
+    Atom changeState = XInternAtom(wm, "WM_CHANGE_STATE", False);
+    while (XPending(wm)) {
+        XEvent ev;
+        XNextEvent(wm, &ev);
+        asked = asked ||
+                (ev.type == ClientMessage && ev.xclient.message_type == changeState &&
+                 ev.xclient.window == fixture::xidOf(h) && ev.xclient.data.l[0] == IconicState);
+    }
+    XCloseDisplay(wm);
+    EXPECT_TRUE(asked);
+}
+
+using WindowsDeathTest = Windows;
+
+TEST_F(WindowsDeathTest, ALostConnectionEndsAWaitingLoopWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    top(0, 0, 10, 10);
+    EXPECT_EXIT(
+        {
+            close(ConnectionNumber(x11::display())); // in the child only: the socket is gone
+            MSG m;
+            GetMessage(&m, 0, 0, 0);
+        },
+        ::testing::ExitedWithCode(3), "connection to the X server was lost");
 }
 
 } // namespace
