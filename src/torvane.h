@@ -24,6 +24,10 @@
 
 // A close request has been accepted; set once by the close handling, never reset.
 extern std::int16_t bQuitting;
+// The frame buffer has been made (by the first show of the main window).
+extern std::int16_t bFrameReady;
+// The panel brush of the main window and its read-only readouts.
+extern HBRUSH hbrPanel;
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: drawing tools.
