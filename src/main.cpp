@@ -129,6 +129,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char*, int nCmdS
         std::fprintf(stderr, "torvane: the main window cannot be made\n");
         return 1;
     }
+    PlatformCloseOnSignals(hwndMain); // Ctrl+C and SIGTERM close the window like its frame does
     ShowWindow(hwndMain, nCmdShow);
 
     for (;;) {

@@ -71,6 +71,13 @@ bool isDescendant(HWND ancestor, HWND hwnd) {
     return false;
 }
 
+// A control's text is also its X window's name, so that tools outside the program (tests,
+// screen readers, a terminal watching the readouts) can read what it shows.
+static void publishControlText(const Wnd& w) {
+    if (!w.isTopLevel())
+        x11::drv::setTitle(w.xid, w.text.c_str());
+}
+
 HWND createWindow(const CreateParams& p) {
     const WindowClass* cls = findClass(p.className);
     if (!cls)
@@ -103,8 +110,10 @@ HWND createWindow(const CreateParams& p) {
     w->xid = x11::drv::createWindow(parent ? parent->xid : 0, w->x, w->y, w->clientWidth(),
                                     w->clientHeight(), w->border);
     mapXid(w->xid, self);
-    if (parent)
+    if (parent) {
         parent->children.push_back(self);
+        publishControlText(*w);
+    }
 
     CREATESTRUCT cs{nullptr,
                     p.instance,
@@ -307,6 +316,7 @@ void SetWindowText(HWND hwnd, const char* text) {
     w->text = text ? text : "";
     if (w->isTopLevel() && w->shownOnce)
         x11::drv::setTitle(w->xid, w->text.c_str());
+    publishControlText(*w);
     if (w->cls->textChanged)
         w->cls->textChanged(hwnd);
 }
