@@ -100,8 +100,8 @@ struct CreateParams {
     bool deferShow; // do not show at the end even with WS_VISIBLE (the caller shows)
 };
 HWND createWindow(const CreateParams& p);
-// Sends WM_SHOWWINDOW the first time and maps; what ShowWindow does for SW_SHOW.
-void showWindowNow(HWND hwnd, bool show);
+// Shows or hides: WM_SHOWWINDOW to a top-level window, then the X map (iconic on request).
+void showWindowNow(HWND hwnd, bool show, bool iconic = false);
 HWND topLevelOf(HWND hwnd);
 void destroyAllWindows();       // owners before what they own, when the display closes
 bool isEnabledChain(HWND hwnd); // the window and all its ancestors are enabled

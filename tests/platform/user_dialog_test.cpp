@@ -123,6 +123,7 @@ std::vector<Command> g_commands;
 std::vector<UINT> g_panelLog;
 bool g_controlsAtCreate = true, g_controlsAtShow = false;
 int g_closes = 0;
+bool g_twoCloses = false; // "&Two" closes the panel, which quits as a main window does
 HBRUSH g_panelBrush = 0;
 std::vector<std::pair<HWND, WORD>> g_colorAsks; // who asked, and for which type
 
@@ -189,8 +190,20 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         SetBkColor(HDC(wParam), kPanelColor);
         return g_panelBrush;
-    case WM_COMMAND: recordCommand(hwnd, wParam, lParam); return 0;
-    case WM_CLOSE: ++g_closes; return 0;
+    case WM_COMMAND:
+        recordCommand(hwnd, wParam, lParam);
+        if (g_twoCloses && wParam == IDC_TWO)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_CLOSE:
+        ++g_closes;
+        if (g_twoCloses)
+            DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        if (g_twoCloses)
+            PostQuitMessage(0);
+        return 0;
     case WM_USER:
         g_boxOwner = hwnd;
         g_box.result = DialogBox(kInstance, "box", hwnd, boxProc);
@@ -221,6 +234,7 @@ class Dialogs : public ::testing::Test {
         g_panelLog.clear();
         g_colorAsks.clear();
         g_closes = 0;
+        g_twoCloses = false;
         g_box = BoxSeen{};
         baseline_ = UserLiveWindows();
         brushes_ = GdiLiveObjects(GdiKind::Brush);
@@ -251,7 +265,7 @@ class Dialogs : public ::testing::Test {
         *bx = tm.tmAveCharWidth;
         *by = tm.tmHeight;
     }
-    void pump() const { fixture::pump(panel_); }
+    bool pump() const { return fixture::pump(panel_); }
     std::vector<WPARAM> commandIds() const {
         std::vector<WPARAM> ids;
         for (const Command& c : g_commands)
@@ -531,6 +545,20 @@ TEST_F(Dialogs, NewTextOfAnEditBoxShowsAtOnce) {
     EXPECT_EQ(inked(), 0); // no pump in between: the box repainted inside the call
     SetWindowText(box, "88.8");
     EXPECT_GT(inked(), 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Dialogs, ACloseRunInsideIsDialogMessageLeavesOnlyTheQuitMessage) {
+    g_twoCloses = true;
+    fixture::tap(XK_t, {XK_Alt_L});
+    fixture::tap(XK_space); // still queued for the panel when it goes
+    EXPECT_TRUE(pump());    // the loop goes on offering messages to the dead dialog, then quits
+    EXPECT_FALSE(IsWindow(panel_));
+    EXPECT_EQ(g_closes, 1);
+    EXPECT_EQ(UserLiveWindows(), baseline_);
 }
 
 } // namespace
