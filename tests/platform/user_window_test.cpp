@@ -339,6 +339,20 @@ TEST_F(Windows, MinimizeAsksTheWindowManagerToIconify) {
     EXPECT_TRUE(asked);
 }
 
+TEST_F(Windows, TheLastShownWindowKeepsTheFocusAgainstEarlierFocusEvents) {
+    HWND a = top(0, 200, 30, 30);
+    HWND b = top(50, 200, 30, 30);
+    ShowWindow(a, SW_SHOW);
+    ShowWindow(b, SW_SHOW); // a's focus event is still on its way
+    fixture::pump();
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(GetFocus(), b);
+    Window focus;
+    int revert;
+    XGetInputFocus(x11::display(), &focus, &revert);
+    EXPECT_EQ(focus, fixture::xidOf(b));
+}
+
 using WindowsDeathTest = Windows;
 
 TEST_F(WindowsDeathTest, ALostConnectionEndsAWaitingLoopWithAMessage) {
