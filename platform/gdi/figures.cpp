@@ -28,14 +28,17 @@ struct Figure {
     long long xs = 0, ys = 0, xe = 0, ye = 0; // the pie's radial points
 };
 
-void fillShape(Dc& dc, COLORREF color, const Figure& f, long long inset) {
+// Fills the figure, inset on every side, in `color` through `gc`: the pen's colour goes through
+// the pen's GC and the brush's through the brush's, so that a run of figures drawn with the
+// same tools changes no GC at all.
+void fillShape(Dc& dc, GcState& gc, COLORREF color, const Figure& f, long long inset) {
     long long l = f.left + inset, t = f.top + inset, r = f.right - inset, b = f.bottom - inset;
     XBox box;
     if (f.shape == Shape::Rect) {
         if (!rectangleBox(l, t, r, b, &box))
             return;
-        setForeground(dc, dc.fill, color);
-        x11::draw::fillRectangles(dc.drawable, dc.fill.gc, &box, 1);
+        setForeground(dc, gc, color);
+        x11::draw::fillRectangles(dc.drawable, gc.gc, &box, 1);
         return;
     }
     if (!arcBox(l, t, r, b, &box))
@@ -43,15 +46,15 @@ void fillShape(Dc& dc, COLORREF color, const Figure& f, long long inset) {
     ArcAngles a{0, kFullCircle};
     if (f.shape == Shape::Pie)
         a = pieAngles(box, f.xs, f.ys, f.xe, f.ye);
-    setForeground(dc, dc.fill, color);
-    x11::draw::fillArc(dc.drawable, dc.fill.gc, box, a.start, a.sweep);
+    setForeground(dc, gc, color);
+    x11::draw::fillArc(dc.drawable, gc.gc, box, a.start, a.sweep);
 }
 
 // The outline alone, for the hollow brush.
 void outlineShape(Dc& dc, const Figure& f, int w) {
     long long l = f.left, t = f.top, r = f.right, b = f.bottom;
     if (2LL * w >= r - l || 2LL * w >= b - t) {
-        fillShape(dc, dc.penValue.color, f, 0); // the outline covers the whole figure
+        fillShape(dc, dc.line, dc.penValue.color, f, 0); // the outline covers the whole figure
         return;
     }
     if (f.shape == Shape::Rect) {
@@ -61,8 +64,8 @@ void outlineShape(Dc& dc, const Figure& f, int w) {
         n += rectangleBox(l, b - w, r, b, &strips[n]);         // bottom
         n += rectangleBox(l, t + w, l + w, b - w, &strips[n]); // left
         n += rectangleBox(r - w, t + w, r, b - w, &strips[n]); // right
-        setForeground(dc, dc.fill, dc.penValue.color);
-        x11::draw::fillRectangles(dc.drawable, dc.fill.gc, strips, n);
+        setForeground(dc, dc.line, dc.penValue.color);
+        x11::draw::fillRectangles(dc.drawable, dc.line.gc, strips, n);
         return;
     }
     // A wide X arc is centred on its path: put the path w/2 inside the box so that the whole
@@ -94,13 +97,16 @@ BOOL drawFigure(HDC hdc, const Figure& f) {
     bool outlined = pen.style != PS_NULL;
     if (!outlined) {
         if (!brush.hollow)
-            fillShape(*dc, brush.color, f, 0);
+            fillShape(*dc, dc->fill, brush.color, f, 0);
     } else if (brush.hollow) {
         outlineShape(*dc, f, pen.width);
     } else {
-        fillShape(*dc, pen.color, f, 0);
-        if (brush.color != pen.color)
-            fillShape(*dc, brush.color, f, pen.width);
+        if (brush.color == pen.color) {
+            fillShape(*dc, dc->fill, brush.color, f, 0);
+        } else {
+            fillShape(*dc, dc->line, pen.color, f, 0);
+            fillShape(*dc, dc->fill, brush.color, f, pen.width);
+        }
     }
     return TRUE;
 }

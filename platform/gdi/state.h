@@ -65,7 +65,7 @@ struct Dc {
 
     int gcDepth = 0; // depth the GCs were made for; 0: none yet
     GcState fill;    // fills in the brush colour (and the text background)
-    GcState line;    // the pen: outlines of figures and lines
+    GcState line;    // the pen: lines, and the outline part of figures
     x11::Id textTarget = 0;
     x11::Id textDrawable = 0; // the drawable textTarget was made for
 

@@ -303,6 +303,28 @@ TEST(GdiFigures, BitBltCopiesExactlyToABitmapAndToAWindow) {
     gdi::releaseWindowContext(wdc);
 }
 
+TEST(GdiFigures, MonochromeCopiesTakeTheBackgroundAndTextColours) {
+    HDC mono = CreateCompatibleDC(0);
+    HBITMAP bits = CreateCompatibleBitmap(mono, 6, 2); // monochrome, as the context is
+    HGDIOBJ old = SelectObject(mono, bits);
+    RECT left{0, 0, 3, 2}, right{3, 0, 6, 2};
+    FillRect(mono, &left, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    FillRect(mono, &right, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(GetPixel(mono, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mono, 5, 1), RGB(0, 0, 0));
+    Canvas colour(6, 2, RGB(9, 9, 9));
+    SetBkColor(colour.dc(), kBrush);
+    SetTextColor(colour.dc(), kPen);
+    ASSERT_TRUE(BitBlt(colour.dc(), 0, 0, 6, 2, mono, 0, 0, SRCCOPY));
+    auto px = colour.read();
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(px[size_t(6 + x)], x < 3 ? kBrush : kPen) << x;
+    EXPECT_FALSE(BitBlt(mono, 0, 0, 6, 2, colour.dc(), 0, 0, SRCCOPY)); // not the other way
+    SelectObject(mono, old);
+    DeleteObject(bits);
+    DeleteDC(mono);
+}
+
 TEST(GdiFigures, ClipRectLimitsAWindowContext) {
     TestWindow w(10, 10);
     HDC wdc = gdi::createWindowContext(x11::Id(w.window));
