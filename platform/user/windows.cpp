@@ -188,9 +188,18 @@ using namespace user;
 
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int cx,
                   int cy, HWND parent, HMENU idOrMenu, HINSTANCE instance, void*) {
-    CreateParams p{className, title, style,   x,      y,
-                   cx,        cy,    parent,  parent, (style & WS_CHILD) ? int(idOrMenu) : 0,
-                   instance,  false, nullptr, 0,      false};
+    bool child = (style & WS_CHILD) != 0;
+    CreateParams p{.className = className,
+                   .text = title,
+                   .style = style,
+                   .x = x,
+                   .y = y,
+                   .cx = cx,
+                   .cy = cy,
+                   .parent = child ? parent : HWND(0),
+                   .owner = child ? HWND(0) : parent,
+                   .id = child ? int(idOrMenu) : 0,
+                   .instance = instance};
     return createWindow(p);
 }
 
