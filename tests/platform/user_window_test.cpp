@@ -353,6 +353,31 @@ TEST_F(Windows, TheLastShownWindowKeepsTheFocusAgainstEarlierFocusEvents) {
     EXPECT_EQ(focus, fixture::xidOf(b));
 }
 
+TEST_F(Windows, AMoveByTheWindowManagerIsTracked) {
+    HWND h = top(10, 10, 40, 30);
+    HWND c = child(h, 1, 5, 6, 10, 10);
+    ShowWindow(h, SW_SHOW);
+    fixture::pump();
+    // A window manager that moved the frame tells the client with a synthetic configure in
+    // root coordinates.
+    Display* wm = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(wm, nullptr);
+    XEvent ev{};
+    ev.xconfigure.type = ConfigureNotify;
+    ev.xconfigure.event = ev.xconfigure.window = fixture::xidOf(h);
+    ev.xconfigure.x = 200;
+    ev.xconfigure.y = 120;
+    ev.xconfigure.width = 40;
+    ev.xconfigure.height = 30;
+    XSendEvent(wm, fixture::xidOf(h), False, StructureNotifyMask, &ev);
+    XCloseDisplay(wm);
+    fixture::pump();
+    POINT p{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 205);
+    EXPECT_EQ(p.y, 126);
+}
+
 using WindowsDeathTest = Windows;
 
 TEST_F(WindowsDeathTest, ALostConnectionEndsAWaitingLoopWithAMessage) {
