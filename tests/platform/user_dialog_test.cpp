@@ -449,11 +449,15 @@ TEST_F(Dialogs, ClickIsPressAndReleaseInside) {
     EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
     EXPECT_EQ(GetFocus(), item(IDC_ONE));
 
-    // Pressed on the button, released elsewhere: no click. While held inside it looks pressed:
-    // shadow instead of highlight inside the (thick, default) frame.
+    // The focused button took the thick frame of the default one from "&Two".
     RECT r;
+    GetWindowRect(item(IDC_ONE), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), GetSysColor(COLOR_WINDOWFRAME));
     GetWindowRect(item(IDC_TWO), &r);
-    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    // Pressed on "&Two", released elsewhere: no click. While held inside it looks pressed:
+    // shadow instead of highlight inside its (now thick) frame.
     Display* dpy = x11::display();
     XTestFakeMotionEvent(dpy, -1, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
     XTestFakeButtonEvent(dpy, 1, True, 0);
