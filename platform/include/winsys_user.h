@@ -195,8 +195,9 @@ struct PAINTSTRUCT {
     RECT rcPaint;
 };
 
-// Classes and windows. Every call refuses a zero, stale or foreign HWND quietly: it does
-// nothing and returns 0 (FALSE).
+// Classes and windows. Every call refuses a stale or foreign HWND quietly: it does nothing and
+// returns 0 (FALSE). So does a zero HWND, except where 0 means the screen (GetDC) or no window
+// (PostMessage of a message for no window, PeekMessage's filter, InvalidateRect of all).
 BOOL RegisterClass(const WNDCLASS* wc);
 // A window of a registered class; for WS_CHILD windows idOrMenu is the control id. Sizes are
 // of the whole window; a top-level window has no frame of its own (the window manager draws

@@ -86,22 +86,22 @@ extern const char* const kDialogClass;
 
 // Internal window creation with every field the dialog manager needs. 0 on failure.
 struct CreateParams {
-    const char* className;
-    const char* text;
-    DWORD style;
-    int x, y, cx, cy; // pixels
-    HWND parent;      // WS_CHILD windows
-    HWND owner;       // top-level windows
-    int id;
-    HINSTANCE instance;
-    bool dialog;
-    DLGPROC dlgProc;
-    HFONT font;
-    bool deferShow; // do not show at the end even with WS_VISIBLE (the caller shows)
+    const char* className = nullptr;
+    const char* text = nullptr;
+    DWORD style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0; // pixels
+    HWND parent = 0;                  // WS_CHILD windows
+    HWND owner = 0;                   // top-level windows
+    int id = 0;
+    HINSTANCE instance = 0;
+    bool dialog = false;
+    DLGPROC dlgProc = nullptr;
+    HFONT font = 0;
+    bool deferShow = false; // do not show at the end even with WS_VISIBLE (the caller shows)
 };
 HWND createWindow(const CreateParams& p);
-// Sends WM_SHOWWINDOW the first time and maps; what ShowWindow does for SW_SHOW.
-void showWindowNow(HWND hwnd, bool show);
+// Shows or hides: WM_SHOWWINDOW to a top-level window, then the X map (iconic on request).
+void showWindowNow(HWND hwnd, bool show, bool iconic = false);
 HWND topLevelOf(HWND hwnd);
 void destroyAllWindows();       // owners before what they own, when the display closes
 bool isEnabledChain(HWND hwnd); // the window and all its ancestors are enabled

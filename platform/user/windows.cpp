@@ -3,6 +3,7 @@
 // round trip. Start at createWindow and DestroyWindow.
 #include "user_internal.h"
 
+#include "winsys_system.h"
 #include "x11/window_driver.h"
 
 #include <algorithm>
@@ -46,6 +47,34 @@ void invalidateTree(HWND hwnd) {
     if (Wnd* w = lookup(hwnd))
         for (HWND child : std::vector<HWND>(w->children))
             invalidateTree(child);
+}
+
+// Owned windows, then children; each goes through its own WM_DESTROY first.
+void destroyDependents(HWND hwnd) {
+    std::vector<HWND> owned;
+    for (HWND h : windowsInCreationOrder()) {
+        Wnd* o = lookup(h);
+        if (o && o->owner == hwnd)
+            owned.push_back(h);
+    }
+    for (HWND h : owned)
+        DestroyWindow(h);
+    if (Wnd* w = lookup(hwnd))
+        for (HWND h : std::vector<HWND>(w->children))
+            DestroyWindow(h);
+}
+
+// Frees what the window holds (its X window, its dialog font, its handle).
+void releaseWindow(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (Wnd* parent = lookup(w->parent))
+        std::erase(parent->children, hwnd);
+    forgetWindow(hwnd);
+    if (w->ownsFont && w->font)
+        DeleteObject(w->font);
+    x11::drv::destroyWindow(w->xid);
+    unmapXid(w->xid);
+    freeWnd(hwnd);
 }
 
 } // namespace
@@ -103,7 +132,8 @@ HWND createWindow(const CreateParams& p) {
     w->y = p.y;
     w->cx = std::max(p.cx, 0);
     w->cy = std::max(p.cy, 0);
-    w->border = child && (p.style & WS_BORDER) ? 1 : 0;
+    // The thin border is the X window's own border, drawn by the server outside the client area.
+    w->border = child && (p.style & WS_BORDER) ? std::max(1, GetSystemMetrics(SM_CXBORDER)) : 0;
     w->extra.assign(std::size_t(cls->cbWndExtra), 0);
     w->isDialog = p.dialog;
     w->font = p.font;
@@ -115,19 +145,8 @@ HWND createWindow(const CreateParams& p) {
         publishControlText(*w);
     }
 
-    CREATESTRUCT cs{nullptr,
-                    p.instance,
-                    0,
-                    w->parent,
-                    std::int16_t(w->cy),
-                    std::int16_t(w->cx),
-                    std::int16_t(w->y),
-                    std::int16_t(w->x),
-                    LONG(p.style),
-                    w->text.c_str(),
-                    cls->name.c_str(),
-                    0};
-    (void)cs; // the 32-bit lParam cannot carry a pointer: WM_CREATE comes with lParam 0
+    // WM_CREATE comes with lParam 0: the 32-bit lParam cannot carry a pointer to the
+    // creation record.
     if (SendMessage(self, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(self);
         return 0;
@@ -140,7 +159,7 @@ HWND createWindow(const CreateParams& p) {
     return self;
 }
 
-void showWindowNow(HWND hwnd, bool show) {
+void showWindowNow(HWND hwnd, bool show, bool iconic) {
     Wnd* w = lookup(hwnd);
     if (!w || bool(w->style & WS_VISIBLE) == show)
         return;
@@ -160,7 +179,10 @@ void showWindowNow(HWND hwnd, bool show) {
         return;
     if (show) {
         invalidateTree(hwnd); // what becomes visible is painted, parents first
-        x11::drv::mapWindow(w->xid);
+        if (iconic)
+            x11::drv::iconifyWindow(w->xid); // maps it iconic when it was not mapped yet
+        else
+            x11::drv::mapWindow(w->xid);
         if (w->isTopLevel())
             setActiveTopLevel(hwnd);
     } else {
@@ -175,46 +197,31 @@ using namespace user;
 
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int cx,
                   int cy, HWND parent, HMENU idOrMenu, HINSTANCE instance, void*) {
-    CreateParams p{className, title, style,   x,      y,
-                   cx,        cy,    parent,  parent, (style & WS_CHILD) ? int(idOrMenu) : 0,
-                   instance,  false, nullptr, 0,      false};
+    bool child = (style & WS_CHILD) != 0;
+    CreateParams p{.className = className,
+                   .text = title,
+                   .style = style,
+                   .x = x,
+                   .y = y,
+                   .cx = cx,
+                   .cy = cy,
+                   .parent = child ? parent : HWND(0),
+                   .owner = child ? HWND(0) : parent,
+                   .id = child ? int(idOrMenu) : 0,
+                   .instance = instance};
     return createWindow(p);
 }
 
 BOOL DestroyWindow(HWND hwnd) {
     Wnd* w = lookup(hwnd);
     if (!w || w->destroying)
-        return FALSE;
+        return FALSE; // gone, or already on its way (a handler inside its own destruction)
     w->destroying = true;
     if (w->isTopLevel() && (w->style & WS_VISIBLE))
         x11::drv::unmapWindow(w->xid); // nothing of a dying window stays on the screen
     SendMessage(hwnd, WM_DESTROY, 0, 0);
-
-    // Owned windows, then children; each goes through its own WM_DESTROY first.
-    std::vector<HWND> owned;
-    for (HWND h : windowsInCreationOrder()) {
-        Wnd* o = lookup(h);
-        if (o && o->owner == hwnd)
-            owned.push_back(h);
-    }
-    for (HWND h : owned)
-        DestroyWindow(h);
-    w = lookup(hwnd);
-    std::vector<HWND> children = w->children;
-    for (HWND h : children)
-        DestroyWindow(h);
-
-    w = lookup(hwnd);
-    if (Wnd* parent = lookup(w->parent))
-        std::erase(parent->children, hwnd);
-    HWND owner = w->owner;
-    forgetWindow(hwnd);
-    if (w->ownsFont && w->font)
-        DeleteObject(w->font);
-    x11::drv::destroyWindow(w->xid);
-    unmapXid(w->xid);
-    freeWnd(hwnd);
-    (void)owner;
+    destroyDependents(hwnd);
+    releaseWindow(hwnd);
     return TRUE;
 }
 
@@ -231,16 +238,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     case SW_HIDE: showWindowNow(hwnd, false); break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
-        if (w->isTopLevel()) {
+        if (w->isTopLevel())
             w->style |= WS_MINIMIZE;
-            if (!wasVisible) {
-                showWindowNow(hwnd, true);
-            }
-            if ((w = lookup(hwnd)) != nullptr)
-                x11::drv::iconifyWindow(w->xid);
-        } else {
-            showWindowNow(hwnd, true);
-        }
+        if (wasVisible && w->isTopLevel())
+            x11::drv::iconifyWindow(w->xid);
+        else
+            showWindowNow(hwnd, true, w->isTopLevel());
         break;
     default:
         w->style &= ~WS_MINIMIZE;

@@ -123,6 +123,7 @@ std::vector<Command> g_commands;
 std::vector<UINT> g_panelLog;
 bool g_controlsAtCreate = true, g_controlsAtShow = false;
 int g_closes = 0;
+bool g_twoCloses = false; // "&Two" closes the panel, which quits as a main window does
 HBRUSH g_panelBrush = 0;
 std::vector<std::pair<HWND, WORD>> g_colorAsks; // who asked, and for which type
 
@@ -189,8 +190,20 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         SetBkColor(HDC(wParam), kPanelColor);
         return g_panelBrush;
-    case WM_COMMAND: recordCommand(hwnd, wParam, lParam); return 0;
-    case WM_CLOSE: ++g_closes; return 0;
+    case WM_COMMAND:
+        recordCommand(hwnd, wParam, lParam);
+        if (g_twoCloses && wParam == IDC_TWO)
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_CLOSE:
+        ++g_closes;
+        if (g_twoCloses)
+            DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        if (g_twoCloses)
+            PostQuitMessage(0);
+        return 0;
     case WM_USER:
         g_boxOwner = hwnd;
         g_box.result = DialogBox(kInstance, "box", hwnd, boxProc);
@@ -221,6 +234,7 @@ class Dialogs : public ::testing::Test {
         g_panelLog.clear();
         g_colorAsks.clear();
         g_closes = 0;
+        g_twoCloses = false;
         g_box = BoxSeen{};
         baseline_ = UserLiveWindows();
         brushes_ = GdiLiveObjects(GdiKind::Brush);
@@ -251,7 +265,7 @@ class Dialogs : public ::testing::Test {
         *bx = tm.tmAveCharWidth;
         *by = tm.tmHeight;
     }
-    void pump() const { fixture::pump(panel_); }
+    bool pump() const { return fixture::pump(panel_); }
     std::vector<WPARAM> commandIds() const {
         std::vector<WPARAM> ids;
         for (const Command& c : g_commands)
@@ -435,13 +449,25 @@ TEST_F(Dialogs, ClickIsPressAndReleaseInside) {
     EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
     EXPECT_EQ(GetFocus(), item(IDC_ONE));
 
-    // Pressed on the button, released elsewhere: no click.
+    // The focused button took the thick frame of the default one from "&Two".
     RECT r;
+    GetWindowRect(item(IDC_ONE), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), GetSysColor(COLOR_WINDOWFRAME));
     GetWindowRect(item(IDC_TWO), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    // Pressed on "&Two", released elsewhere: no click. While held inside it looks pressed:
+    // shadow instead of highlight inside its (now thick) frame.
     Display* dpy = x11::display();
     XTestFakeMotionEvent(dpy, -1, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
     XTestFakeButtonEvent(dpy, 1, True, 0);
+    XSync(dpy, False);
+    pump();
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNSHADOW));
     XTestFakeMotionEvent(dpy, -1, r.right + 30, r.bottom + 30, 0);
+    XSync(dpy, False);
+    pump();
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
     XTestFakeButtonEvent(dpy, 1, False, 0);
     XSync(dpy, False);
     pump();
@@ -531,6 +557,31 @@ TEST_F(Dialogs, NewTextOfAnEditBoxShowsAtOnce) {
     EXPECT_EQ(inked(), 0); // no pump in between: the box repainted inside the call
     SetWindowText(box, "88.8");
     EXPECT_GT(inked(), 10);
+
+    // Right-aligned: a short text sits in the right half of the box.
+    SetWindowText(box, "1");
+    int width = r.right - r.left - 2, height = r.bottom - r.top - 2;
+    std::vector<COLORREF> inside = fixture::screenPixels(r.left + 1, r.top + 1, width, height);
+    int leftmost = width;
+    for (int i = 0; i < int(inside.size()); ++i)
+        if (inside[std::size_t(i)] != RGB(255, 255, 255))
+            leftmost = std::min(leftmost, i % width);
+    EXPECT_LT(leftmost, width);
+    EXPECT_GT(leftmost, width / 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Dialogs, ACloseRunInsideIsDialogMessageLeavesOnlyTheQuitMessage) {
+    g_twoCloses = true;
+    fixture::tap(XK_t, {XK_Alt_L});
+    fixture::tap(XK_space); // still queued for the panel when it goes
+    EXPECT_TRUE(pump());    // the loop goes on offering messages to the dead dialog, then quits
+    EXPECT_FALSE(IsWindow(panel_));
+    EXPECT_EQ(g_closes, 1);
+    EXPECT_EQ(UserLiveWindows(), baseline_);
 }
 
 } // namespace
