@@ -9,6 +9,7 @@
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace user {
@@ -48,7 +49,18 @@ HFONT templateFont(const DLGTEMPLATE& t) {
     lf.lfHeight = std::int16_t(-mulDiv(t.pointSize, x11::drv::screenDpi(), 72));
     lf.lfWeight = FW_NORMAL;
     std::strncpy(lf.lfFaceName, t.faceName, LF_FACESIZE - 1);
-    return CreateFontIndirect(&lf);
+    HFONT font = CreateFontIndirect(&lf);
+    static bool s_told = false;
+    if (!font && !s_told) {
+        // Only a font configuration without any font gets here (any face falls back to the
+        // nearest one there is): the dialogs still work, laid out in the system font's cell,
+        // but show no text. Say so once instead of leaving the user to guess.
+        s_told = true;
+        std::fprintf(stderr,
+                     "torvane: no font can be opened (fontconfig finds none); texts will not "
+                     "show\n");
+    }
+    return font;
 }
 
 bool isPushButton(const Wnd* w) {

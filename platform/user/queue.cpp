@@ -18,8 +18,10 @@ namespace drv = x11::drv;
 
 struct QueuedMsg {
     MSG msg;
-    unsigned mods = 0; // modifiers held when the input happened
-    unsigned ch = 0;   // the character a key types, for TranslateMessage
+    unsigned mods = 0;    // modifiers held when the input happened
+    unsigned ch = 0;      // the character a key types, for TranslateMessage
+    bool toFocus = false; // a key: msg.hwnd is the top-level window X gave it to, the target
+                          // is the focus at the moment the message is taken (routeKey)
 };
 
 std::deque<QueuedMsg> g_posted;
@@ -58,13 +60,13 @@ WPARAM mouseKeys(unsigned mods, bool leftDown) {
 
 bool g_leftDown = false;
 
-// Keys go to the window with the layer's focus inside the top-level window X gave them to.
+// Keys are queued for the window that holds the layer's focus when they are taken from the
+// queue, as typed-ahead keys are on the original system. X chose the window of the event when
+// the key was pressed, and the focus may have moved since: the Enter typed right after the
+// Alt+A that opens a modal box belongs to that box, not to the owner it has disabled meanwhile.
 void onKey(const drv::Event& ev) {
     HWND top = topLevelOf(windowOfXid(ev.window));
-    if (!top)
-        return;
-    HWND target = isDescendant(top, g_focus) ? g_focus : top;
-    if (!isEnabledChain(target) || (ev.vk == 0 && ev.ch == 0))
+    if (!top || (ev.vk == 0 && ev.ch == 0))
         return;
     bool down = ev.kind == drv::EventKind::KeyDown;
     bool alt = (ev.mods & drv::MOD_ALT) || (down && ev.vk == VK_MENU);
@@ -74,7 +76,19 @@ void onKey(const drv::Event& ev) {
         lParam |= (1u << 30) | (1u << 31);
     else if (ev.repeat)
         lParam |= 1u << 30;
-    pushInput(target, message, WPARAM(ev.vk), LPARAM(lParam), ev.mods, ev.ch);
+    pushInput(top, message, WPARAM(ev.vk), LPARAM(lParam), ev.mods, ev.ch);
+    g_input.back().toFocus = true;
+}
+
+// The window a queued key goes to now: the focus, or without one the top-level window X gave
+// it to. False when that window is gone or disabled (the key is dropped).
+bool routeKey(QueuedMsg& q) {
+    HWND target = lookup(g_focus) ? g_focus : q.msg.hwnd;
+    if (!isEnabledChain(target))
+        return false;
+    q.msg.hwnd = target;
+    q.toFocus = false;
+    return true;
 }
 
 void onButton(const drv::Event& ev) {
@@ -193,9 +207,15 @@ void noteRemoved(const QueuedMsg& q) {
 }
 
 bool take(std::deque<QueuedMsg>& queue, MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (!matches(it->msg, hwnd, first, last))
+    for (auto it = queue.begin(); it != queue.end();) {
+        if (it->toFocus && !routeKey(*it)) {
+            it = queue.erase(it);
             continue;
+        }
+        if (!matches(it->msg, hwnd, first, last)) {
+            ++it;
+            continue;
+        }
         *msg = it->msg;
         if (remove) {
             QueuedMsg q = *it;

@@ -12,7 +12,8 @@
 
 namespace testsupport {
 
-Process::Process(const std::vector<std::string>& argv, const std::string& display) {
+Process::Process(const std::vector<std::string>& argv, const std::string& display,
+                 const std::vector<std::string>& env) {
     char tmpl[] = "/tmp/torvane-test-stderr-XXXXXX";
     int errFd = mkstemp(tmpl);
     errPath_ = tmpl;
@@ -26,6 +27,8 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", display.c_str(), 1);
+        for (const auto& entry : env)
+            putenv(const_cast<char*>(entry.c_str()));
         dup2(errFd, 2);
         std::vector<char*> args;
         for (const auto& a : argv)

@@ -10,8 +10,10 @@ namespace testsupport {
 
 class Process {
   public:
-    // Starts argv[0] (a path) with argv, DISPLAY set to `display`, stderr captured to a file.
-    Process(const std::vector<std::string>& argv, const std::string& display);
+    // Starts argv[0] (a path) with argv, DISPLAY set to `display` (unset when empty) and the
+    // "NAME=VALUE" entries of `env` added, stderr captured to a file.
+    Process(const std::vector<std::string>& argv, const std::string& display,
+            const std::vector<std::string>& env = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

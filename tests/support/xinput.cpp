@@ -10,8 +10,8 @@
 
 namespace testsupport {
 
-XClient::XClient() {
-    dpy_ = XOpenDisplay(nullptr);
+XClient::XClient(const char* display) {
+    dpy_ = XOpenDisplay(display);
 }
 
 XClient::~XClient() {

@@ -12,7 +12,7 @@ namespace testsupport {
 
 class XClient {
   public:
-    XClient(); // connects to $DISPLAY
+    explicit XClient(const char* display = nullptr); // $DISPLAY when null
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;

@@ -1,0 +1,142 @@
+// The program under faults: no display, a server that dies while the motor turns, a display
+// without fonts, termination signals, and a window that is minimised, covered or unmapped.
+#include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
+
+#include "app_fixture.h"
+#include "xvfb.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using app::Program;
+
+TEST(Faults, WithoutADisplayItSaysSoAndFails) {
+    for (const char* display : {"", ":999"}) {
+        testsupport::Process p({TORVANE_EXE}, display);
+        int code = p.wait(10);
+        EXPECT_NE(code, 0) << "DISPLAY=" << display;
+        EXPECT_NE(code, -1) << "still running without a display";
+        EXPECT_NE(p.errorOutput().find("cannot open the X display"), std::string::npos)
+            << p.errorOutput();
+    }
+}
+
+// The server goes away in the middle of the measurement: the program notices at its next
+// request, says so and ends with a failure status within a second.
+TEST(Faults, ServerKilledWhileTheMotorTurnsEndsTheProgramAtOnce) {
+    testsupport::Xvfb other;
+    ASSERT_FALSE(other.display().empty()) << other.error();
+    auto program = std::make_unique<Program>(other.display());
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->revolutionsAfter(program->revolutions(), 5));
+    testsupport::Process* proc = &program->process();
+    program->disconnect(); // ours goes first, so that only the program sees the server die
+    auto t0 = std::chrono::steady_clock::now();
+    ::kill(other.pid(), SIGKILL);
+    int code = proc->wait(5);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1) << "the program did not end after its server died";
+    EXPECT_LT(took, 1.0);
+    EXPECT_NE(proc->errorOutput().find("connection to the X server was lost"), std::string::npos)
+        << proc->errorOutput();
+}
+
+// With fontconfig finding no font at all, the program still opens its window and measures,
+// laid out in the classic system font's cell, and says on standard error why it shows no text.
+TEST(Faults, ADisplayWithoutFontsStillMeasuresAndSaysWhy) {
+    std::string conf = testing::TempDir() + "torvane-no-fonts.conf";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    Program program(testsupport::displayName(), {"FONTCONFIG_FILE=" + conf});
+    ASSERT_TRUE(program.start());
+    EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 20));
+    program.x().requestClose(program.mainWindow());
+    EXPECT_EQ(program.process().wait(10), 0);
+    EXPECT_NE(program.process().errorOutput().find("no font"), std::string::npos)
+        << program.process().errorOutput();
+    std::remove(conf.c_str());
+}
+
+// Ctrl+C and SIGTERM end the program through its orderly close, in the middle of the motor's
+// turning; with the About box open the first one is ignored like the frame's close button.
+TEST(Faults, TerminationSignalsCloseTheWindowAndExitWithZero) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        Program program;
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
+        program.process().signal(sig);
+        EXPECT_EQ(program.process().wait(5), 0) << "signal " << sig;
+        EXPECT_EQ(program.process().errorOutput(), "");
+    }
+    Program program;
+    ASSERT_TRUE(program.start());
+    program.x().key(XK_a, {XK_Alt_L});
+    ASSERT_TRUE(program.waitForAbout(true));
+    program.process().signal(SIGTERM);
+    app::sleepFor(0.3);
+    EXPECT_TRUE(program.process().running());
+    program.x().key(XK_Return);
+    ASSERT_TRUE(program.waitForAbout(false));
+    EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
+    program.x().key(XK_x, {XK_Alt_L});
+    EXPECT_EQ(program.process().wait(5), 0);
+}
+
+// What a window manager does to a window it minimises is to unmap it; a window covered by
+// another gets exposures when it is uncovered. Neither stops the measurement, and afterwards the
+// panel and the motor show again.
+TEST(Faults, MinimisedCoveredOrUnmappedTheMotorKeepsTurning) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    Display* dpy = program.x().display();
+    Window main = program.mainWindow();
+    XWindowAttributes wa;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, main, &wa));
+
+    // Minimised: the program's own request, then the unmap a window manager would do.
+    XIconifyWindow(dpy, main, DefaultScreen(dpy));
+    XUnmapWindow(dpy, main);
+    XSync(dpy, False);
+    long before = program.revolutions();
+    EXPECT_TRUE(program.revolutionsAfter(before, 200)) << "no measurement while unmapped";
+    app::sleepFor(1.5);
+    EXPECT_GT(program.revolutions(), before + 200);
+    XMapWindow(dpy, main);
+    XSync(dpy, False);
+
+    // Covered by a window of another client, and uncovered.
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    attrs.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    Window cover =
+        XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1024, 768, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    before = program.revolutions();
+    EXPECT_TRUE(program.revolutionsAfter(before, 200)) << "no measurement while covered";
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 50));
+    app::sleepFor(0.2);
+
+    // The panel's button face and the motor's crimson fins are on the screen again.
+    EXPECT_EQ(program.x().pixel(main, 3, wa.height / 2), 0xC0C0C0u) << "panel not repainted";
+    Window picture = program.control(app::PICTURE);
+    XWindowAttributes pa;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, picture, &pa));
+    EXPECT_EQ(program.x().pixel(picture, pa.width * 37 / 100, pa.height * 31 / 100), 0xC00040u)
+        << "no motor frame after the cover went";
+
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "watch.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XRes.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace testsupport {
+
+std::map<std::string, int> clientResources(Display* dpy, Window w) {
+    std::map<std::string, int> out;
+    int nClients = 0;
+    XResClient* clients = nullptr;
+    if (!XResQueryClients(dpy, &nClients, &clients))
+        return out;
+    XID base = 0;
+    bool found = false;
+    for (int i = 0; i < nClients; ++i)
+        if ((w & ~clients[i].resource_mask) == clients[i].resource_base) {
+            base = clients[i].resource_base;
+            found = true;
+        }
+    XFree(clients);
+    if (!found)
+        return out;
+    int nTypes = 0;
+    XResType* types = nullptr;
+    if (!XResQueryClientResources(dpy, base, &nTypes, &types))
+        return out;
+    for (int i = 0; i < nTypes; ++i) {
+        char* name = XGetAtomName(dpy, types[i].resource_type);
+        out[name ? name : "?"] = int(types[i].count);
+        if (name)
+            XFree(name);
+    }
+    XFree(types);
+    return out;
+}
+
+std::string describe(const std::map<std::string, int>& resources) {
+    std::string s;
+    for (const auto& [type, count] : resources)
+        s += (s.empty() ? "" : ", ") + type + " " + std::to_string(count);
+    return s.empty() ? "(none)" : s;
+}
+
+long residentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TextWrites::TextWrites(Display* dpy, Window control)
+    : dpy_(dpy), control_(control), wmName_(XA_WM_NAME) {
+    XSelectInput(dpy_, control_, PropertyChangeMask);
+    XSync(dpy_, False);
+}
+
+long TextWrites::poll() {
+    XEvent ev;
+    XSync(dpy_, False);
+    while (XCheckTypedWindowEvent(dpy_, control_, PropertyNotify, &ev))
+        if (ev.xproperty.atom == wmName_ && ev.xproperty.state == PropertyNewValue)
+            ++writes_;
+    return writes_;
+}
+
+long TextWrites::waitFor(long count, double seconds) {
+    timespec step{0, 2'000'000};
+    for (double waited = 0; poll() < count && waited < seconds; waited += 0.002)
+        nanosleep(&step, nullptr);
+    return writes_;
+}
+
+} // namespace testsupport
