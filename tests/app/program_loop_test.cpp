@@ -1,0 +1,281 @@
+// The program's own WinMain and MainWndProc, run inside this test on the test server with a
+// counting tick source, so that a close request can be put exactly where it is to arrive: before
+// the first revolution, in the pump before any frame of a revolution, between two revolutions,
+// and while the About box is open. Also a short soak of the whole main loop with input mixed in.
+// Every run ends with WinMain returning 0 and the layer's objects back where they were.
+#include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
+
+// The layer's headers before any X header: Xlib's Font would otherwise clash with GdiKind::Font.
+#include "resources.h"
+#include "torvane.h"
+#include "winsys_testing.h"
+
+#include "display_env.h"
+#include "watch.h"
+#include "x11/display.h"
+#include "xinput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpszCmdLine, int nCmdShow);
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+namespace {
+
+constexpr HINSTANCE kInstance = 1;
+constexpr int kTicksPerRevolution = 40; // two readings of the counter per frame
+
+// The tick counter: call n returns n, so every timed stretch lasts 1 ms; the hook runs first.
+int nTicks = 0;
+std::function<void(int)> onTick;
+DWORD CountingTicks() {
+    int n = nTicks++;
+    if (onTick)
+        onTick(n);
+    return DWORD(n);
+}
+
+// The class "Torvane" is registered here before WinMain tries to, with a procedure that hands
+// everything to MainWndProc and lets a test act at the first show, the moment CreateDialog ends.
+HWND hwndMain = 0;
+std::function<void()> onFirstShow;
+LRESULT ObservedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CREATE)
+        hwndMain = hwnd;
+    LRESULT result = MainWndProc(hwnd, msg, wParam, lParam);
+    if (msg == WM_SHOWWINDOW && wParam && onFirstShow) {
+        auto hook = std::move(onFirstShow);
+        onFirstShow = nullptr;
+        hook();
+    }
+    return result;
+}
+
+struct LiveCounts {
+    std::array<int, 5> gdi;
+    int windows;
+    bool operator==(const LiveCounts&) const = default;
+};
+LiveCounts Live() {
+    return {{GdiLiveObjects(GdiKind::Brush), GdiLiveObjects(GdiKind::Pen),
+             GdiLiveObjects(GdiKind::Bitmap), GdiLiveObjects(GdiKind::Font),
+             GdiLiveObjects(GdiKind::DC)},
+            UserLiveWindows()};
+}
+std::string Describe(const LiveCounts& c) {
+    return "brushes " + std::to_string(c.gdi[0]) + ", pens " + std::to_string(c.gdi[1]) +
+           ", bitmaps " + std::to_string(c.gdi[2]) + ", fonts " + std::to_string(c.gdi[3]) +
+           ", contexts " + std::to_string(c.gdi[4]) + ", windows " +
+           std::to_string(UserLiveWindows());
+}
+
+// The X window behind the main window: the top-level window of ours named by its title.
+Window MainXid(testsupport::XClient& x) {
+    return x.waitForWindow("Torvane for Windows", 5, long(getpid()));
+}
+
+class ProgramLoop : public testing::Test {
+  public:
+    static void SetUpTestSuite() {
+        SetResourceTable(kInstance, g_Resources, g_nResources);
+        WNDCLASS wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW;
+        wc.lpfnWndProc = ObservedProc;
+        wc.cbWndExtra = DLGWINDOWEXTRA;
+        wc.hInstance = kInstance;
+        wc.hIcon = LoadIcon(kInstance, "Torvane");
+        wc.hCursor = LoadCursor(0, IDC_ARROW);
+        wc.hbrBackground = HBRUSH(COLOR_HIGHLIGHTTEXT + 1);
+        wc.lpszClassName = "Torvane";
+        ASSERT_TRUE(RegisterClass(&wc));
+    }
+    void SetUp() override {
+        rsStats = {};
+        bPhase = 1;
+        nTicks = 0;
+        hwndMain = 0;
+        before = Live();
+        PlatformSetTickSource(CountingTicks);
+    }
+    void TearDown() override {
+        PlatformSetTickSource(nullptr);
+        onTick = nullptr;
+        onFirstShow = nullptr;
+        EXPECT_EQ(Live(), before) << "left behind: " << Describe(Live());
+    }
+    int Run() { return WinMain(kInstance, 0, "", SW_SHOWNORMAL); }
+
+    // Sends the X events `send` makes through a second connection, then waits until all of
+    // them have reached the program's connection (a marker message sent last has arrived), so
+    // that the next pump is sure to find them.
+    void Deliver(const std::function<void(Display*, Window)>& send) {
+        Display* dpy = x.display();
+        Window main = MainXid(x);
+        send(dpy, main);
+        XEvent mark{};
+        mark.xclient.type = ClientMessage;
+        mark.xclient.window = main;
+        mark.xclient.message_type = XInternAtom(dpy, "TORVANE_TEST_MARK", False);
+        mark.xclient.format = 32;
+        XSendEvent(dpy, main, False, NoEventMask, &mark);
+        XSync(dpy, False);
+        Atom atom = mark.xclient.message_type;
+        XEvent ev;
+        XPeekIfEvent(
+            x11::display(), &ev,
+            [](Display*, XEvent* e, XPointer arg) -> int {
+                return e->type == ClientMessage &&
+                       e->xclient.message_type == *reinterpret_cast<Atom*>(arg);
+            },
+            reinterpret_cast<XPointer>(&atom));
+    }
+
+    LiveCounts before{};
+    testsupport::XClient x;
+};
+
+// Each way a close request reaches the program: the frame's close button, Ctrl+C, SIGTERM.
+const std::pair<const char*, std::function<void(ProgramLoop*)>> kCloseRequests[] = {
+    {"frame close button",
+     [](ProgramLoop* t) {
+         t->x.requestClose(MainXid(t->x));
+         XEvent ev;
+         XPeekIfEvent(
+             x11::display(), &ev,
+             [](Display*, XEvent* e, XPointer) -> int { return e->type == ClientMessage; },
+             nullptr);
+     }},
+    {"SIGINT", [](ProgramLoop*) { raise(SIGINT); }},
+    {"SIGTERM", [](ProgramLoop*) { raise(SIGTERM); }},
+};
+
+TEST_F(ProgramLoop, CloseBeforeTheFirstRevolutionDrawsNothing) {
+    for (const auto& [source, request] : kCloseRequests) {
+        SCOPED_TRACE(source);
+        nTicks = 0;
+        onFirstShow = [&, request = request] { request(this); };
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(nTicks, 0) << "a frame was timed";
+        EXPECT_EQ(Live(), before) << Describe(Live());
+    }
+}
+
+// A close request that arrives while frame f - 1 is drawn is handled in the pump before frame
+// f: the revolution stops there, counts nothing and changes no readout. One that arrives during
+// the last frame is handled by the main loop between two revolutions.
+TEST_F(ProgramLoop, CloseInThePumpOfEveryFrameAndBetweenRevolutions) {
+    constexpr int kRevolution = 2; // the third: two have completed before it
+    for (const auto& [source, request] : kCloseRequests) {
+        for (int f = 1; f <= 20; ++f) {
+            SCOPED_TRACE(std::string(source) + ", frame " + std::to_string(f));
+            rsStats = {};
+            nTicks = 0;
+            int nArrival = kRevolution * kTicksPerRevolution + 2 * (f - 1) + 1; // t1 of f - 1
+            onTick = [&, request = request, nArrival](int n) {
+                if (n == nArrival)
+                    request(this);
+            };
+            EXPECT_EQ(Run(), 0);
+            if (f < 20) {
+                EXPECT_EQ(nTicks, kRevolution * kTicksPerRevolution + 2 * f) << "frames drawn";
+                EXPECT_EQ(rsStats.nSamples, kRevolution);
+                EXPECT_EQ(rsStats.dCurrent, 0.0);
+            } else {
+                EXPECT_EQ(nTicks, (kRevolution + 1) * kTicksPerRevolution);
+                EXPECT_EQ(rsStats.nSamples, kRevolution + 1);
+                EXPECT_EQ(rsStats.dCurrent, 60000.0 / 20);
+            }
+            EXPECT_EQ(Live(), before) << Describe(Live());
+            onTick = nullptr;
+        }
+    }
+}
+
+// Alt+A opens the About box in the pump of a revolution; the close requests that come while it
+// is open find the main window disabled and are dropped; "OK" (Enter) lets the revolution go on.
+TEST_F(ProgramLoop, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
+    constexpr int kOpenAt = 1 * kTicksPerRevolution + 11; // during frame 5 of the second
+    constexpr int kCloseAt = 4 * kTicksPerRevolution + 1; // during frame 0 of the fifth
+    onTick = [&](int n) {
+        if (n == kOpenAt)
+            Deliver([](Display* dpy, Window main) {
+                KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L), a = XKeysymToKeycode(dpy, XK_a);
+                XTestFakeKeyEvent(dpy, alt, True, 0);
+                XTestFakeKeyEvent(dpy, a, True, 0);
+                XTestFakeKeyEvent(dpy, a, False, 0);
+                XTestFakeKeyEvent(dpy, alt, False, 0);
+                XSync(dpy, False);
+                testsupport::XClient other;
+                for (int k = 0; k < 5; ++k)
+                    other.requestClose(main);
+                KeyCode enter = XKeysymToKeycode(dpy, XK_Return);
+                XTestFakeKeyEvent(dpy, enter, True, 0);
+                XTestFakeKeyEvent(dpy, enter, False, 0);
+            });
+        if (n == kCloseAt)
+            raise(SIGINT);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(nTicks, 4 * kTicksPerRevolution + 2) << "the close came early or not at all";
+    EXPECT_EQ(rsStats.nSamples, 4);
+}
+
+// A short soak of the real main loop: revolutions by the thousand with Tab, Esc, clicks on the
+// picture and About/OK cycles mixed in. After the last revolution the layer's objects and the
+// program's X resources are what they were after the first.
+TEST_F(ProgramLoop, ThousandsOfRevolutionsLeaveNothingBehind) {
+    constexpr int kRevolutions = 2000;
+    LiveCounts afterFirst{}, afterLast{};
+    std::map<std::string, int> xFirst, xLast;
+    int nMixed = 0;
+    onTick = [&](int n) {
+        int revolution = n / kTicksPerRevolution, tick = n % kTicksPerRevolution;
+        if (tick == kTicksPerRevolution - 1 && (revolution == 1 || revolution == kRevolutions)) {
+            // The same moment of a revolution: in the timed stretch of its last frame.
+            (revolution == 1 ? afterFirst : afterLast) = Live();
+            (revolution == 1 ? xFirst : xLast) =
+                testsupport::clientResources(x.display(), MainXid(x));
+        }
+        if (revolution == kRevolutions && tick == kTicksPerRevolution - 1)
+            raise(SIGINT);
+        if (revolution % 50 == 25 && tick == 21 && revolution < kRevolutions - 10) {
+            ++nMixed;
+            Deliver([&](Display* dpy, Window) {
+                auto tap = [dpy](KeySym sym, KeySym mod = 0) {
+                    if (mod)
+                        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, mod), True, 0);
+                    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), True, 0);
+                    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), False, 0);
+                    if (mod)
+                        XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, mod), False, 0);
+                };
+                tap(XK_Tab);
+                tap(XK_Escape);
+                tap(XK_a, XK_Alt_L);
+                tap(XK_Return);
+                HWND picture = GetDlgItem(hwndMain, IDC_PICTURE);
+                POINT pt{20, 20};
+                ClientToScreen(picture, &pt);
+                XTestFakeMotionEvent(dpy, DefaultScreen(dpy), pt.x, pt.y, 0);
+                XTestFakeButtonEvent(dpy, 1, True, 0);
+                XTestFakeButtonEvent(dpy, 1, False, 0);
+            });
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(nTicks, (kRevolutions + 1) * kTicksPerRevolution) << "revolutions run";
+    EXPECT_EQ(afterLast, afterFirst) << "first: " << Describe(afterFirst);
+    EXPECT_FALSE(xFirst.empty());
+    EXPECT_EQ(xLast, xFirst) << testsupport::describe(xFirst);
+    EXPECT_GT(nMixed, 30);
+}
+
+} // namespace
