@@ -4,8 +4,10 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 SECONDS    ?= 0
+REVOLUTIONS ?= 100000
+UNMAPPED   ?= 120
 
-.PHONY: all deps build build-asan run test test-plain test-asan bench format clean
+.PHONY: all deps build build-asan run test test-plain test-asan soak valgrind bench format clean
 
 all: build
 
@@ -37,6 +39,15 @@ test-plain: build
 test-asan: build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The long soak, outside the normal test run: REVOLUTIONS revolutions of the built program on a
+# private Xvfb with input mixed in and the window unmapped for UNMAPPED seconds in the middle.
+soak: build
+	bash scripts/with-xvfb $(BUILD)/tests/torvane-soak $(BUILD)/src/torvane $(REVOLUTIONS) $(UNMAPPED)
+
+# A few seconds of the program under valgrind's memcheck on a private Xvfb, ended by Ctrl+C.
+valgrind: build
+	bash scripts/with-xvfb bash scripts/valgrind-run $(BUILD)/src/torvane
 
 bench: build
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/torvane-bench; \
