@@ -28,25 +28,34 @@ TEST(Faults, WithoutADisplayItSaysSoAndFails) {
     }
 }
 
-// The server goes away in the middle of the measurement: the program notices at its next
-// request, says so and ends with a failure status within a second.
+// The server goes away in the middle of the measurement, or while the About box's modal loop
+// waits for input: the program notices at its next request or wake-up, says so and ends with a
+// failure status within a second.
 TEST(Faults, ServerKilledWhileTheMotorTurnsEndsTheProgramAtOnce) {
-    testsupport::Xvfb other;
-    ASSERT_FALSE(other.display().empty()) << other.error();
-    auto program = std::make_unique<Program>(other.display());
-    ASSERT_TRUE(program->start());
-    ASSERT_TRUE(program->revolutionsAfter(program->revolutions(), 5));
-    testsupport::Process* proc = &program->process();
-    program->disconnect(); // ours goes first, so that only the program sees the server die
-    auto t0 = std::chrono::steady_clock::now();
-    ::kill(other.pid(), SIGKILL);
-    int code = proc->wait(5);
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1) << "the program did not end after its server died";
-    EXPECT_LT(took, 1.0);
-    EXPECT_NE(proc->errorOutput().find("connection to the X server was lost"), std::string::npos)
-        << proc->errorOutput();
+    for (bool aboutOpen : {false, true}) {
+        SCOPED_TRACE(aboutOpen ? "About box open" : "motor turning");
+        testsupport::Xvfb other;
+        ASSERT_FALSE(other.display().empty()) << other.error();
+        auto program = std::make_unique<Program>(other.display());
+        ASSERT_TRUE(program->start());
+        ASSERT_TRUE(program->revolutionsAfter(program->revolutions(), 5));
+        if (aboutOpen) {
+            program->x().key(XK_a, {XK_Alt_L});
+            ASSERT_TRUE(program->waitForAbout(true));
+        }
+        testsupport::Process* proc = &program->process();
+        program->disconnect(); // ours goes first, so that only the program sees the server die
+        auto t0 = std::chrono::steady_clock::now();
+        ::kill(other.pid(), SIGKILL);
+        int code = proc->wait(5);
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, -1) << "the program did not end after its server died";
+        EXPECT_LT(took, 1.0);
+        EXPECT_NE(proc->errorOutput().find("connection to the X server was lost"),
+                  std::string::npos)
+            << proc->errorOutput();
+    }
 }
 
 // With fontconfig finding no font at all, the program still opens its window and measures,
