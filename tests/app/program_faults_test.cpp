@@ -96,6 +96,7 @@ TEST(Faults, TerminationSignalsCloseTheWindowAndExitWithZero) {
     EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
     program.x().key(XK_x, {XK_Alt_L});
     EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 // What a window manager does to a window it minimises is to unmap it; a window covered by
@@ -146,6 +147,7 @@ TEST(Faults, MinimisedCoveredOrUnmappedTheMotorKeepsTurning) {
 
     program.x().requestClose(main);
     EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 } // namespace

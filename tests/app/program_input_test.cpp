@@ -72,6 +72,7 @@ TEST(Storms, ThousandsOfKeysAndClicksQueuedAtOnce) {
     EXPECT_EQ(program.quietResources(), before) << testsupport::describe(before);
     program.x().requestClose(program.mainWindow());
     EXPECT_EQ(program.process().wait(10), 0);
+    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 // Events another client makes up with XSendEvent: keys with any modifiers (all but those that
@@ -141,6 +142,7 @@ TEST(Storms, SyntheticEventsFromAnotherClient) {
     }
     XSync(dpy, False);
     EXPECT_EQ(program.process().wait(10), 0);
+    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 // Alt+A and Enter, hundreds of times, all queued before the first box has opened.
@@ -167,6 +169,7 @@ TEST(Storms, RapidAboutAndOkCycles) {
     EXPECT_EQ(program.quietResources(), before) << testsupport::describe(before);
     program.x().key(XK_x, {XK_Alt_L});
     EXPECT_EQ(program.process().wait(10), 0);
+    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 // While the About box is open the main window is disabled: its frame's close button and Alt+F4
@@ -190,6 +193,7 @@ TEST(Storms, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
     ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
     program.x().requestClose(program.mainWindow());
     EXPECT_EQ(program.process().wait(10), 0);
+    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 } // namespace
