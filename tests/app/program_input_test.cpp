@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <random>
 
 namespace {
@@ -194,6 +195,27 @@ TEST(Storms, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
     program.x().requestClose(program.mainWindow());
     EXPECT_EQ(program.process().wait(10), 0);
     EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
+}
+
+// Close requests from every side at once, and as soon as the window exists (before or around
+// its first revolution): the first closes the program in order, the rest find nothing to close.
+TEST(Storms, CloseRequestsFromEverySideAtOnce) {
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        testsupport::Process process({TORVANE_EXE}, testsupport::displayName());
+        testsupport::XClient x;
+        Window main = x.waitForWindow(app::kTitle, 10, process.pid());
+        ASSERT_NE(main, Window(0));
+        if (run % 2) { // besides the frame's close button: Alt+X, Alt+F4 and Ctrl+C
+            x.key(XK_x, {XK_Alt_L});
+            x.key(XK_F4, {XK_Alt_L});
+            process.signal(SIGINT);
+        }
+        for (int n = 0; n < 100 && process.running(); ++n)
+            x.requestClose(main);
+        EXPECT_EQ(process.wait(10), 0);
+        EXPECT_EQ(process.errorOutput(), "") << "the program reported errors";
+    }
 }
 
 } // namespace
