@@ -14,8 +14,12 @@ namespace {
 Xvfb* g_server = nullptr;
 }
 
-const std::string& displayName() { return g_server->display(); }
-Xvfb& server() { return *g_server; }
+const std::string& displayName() {
+    return g_server->display();
+}
+Xvfb& server() {
+    return *g_server;
+}
 
 } // namespace testsupport
 

@@ -68,7 +68,9 @@ Xvfb::Xvfb(const std::string& screen) {
     display_ = ":" + number.substr(0, nl);
 }
 
-Xvfb::~Xvfb() { kill(); }
+Xvfb::~Xvfb() {
+    kill();
+}
 
 void Xvfb::kill() {
     if (pid_ <= 0)

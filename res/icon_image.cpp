@@ -1,0 +1,74 @@
+// DecodeIconImage: the RT_ICON layout read back into pixels.
+#include "icon_image.h"
+
+namespace {
+
+DWORD ReadDword(const BYTE* p) {
+    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+}
+WORD ReadWord(const BYTE* p) {
+    return WORD(p[0] | (p[1] << 8));
+}
+
+// Bitmap rows are padded to whole 32-bit words.
+std::size_t RowBytes(int width, int bits) {
+    return ((std::size_t(width) * bits + 31) / 32) * 4;
+}
+
+} // namespace
+
+std::optional<IconPixels> DecodeIconImage(const BYTE* data, std::size_t size) {
+    if (size < 40)
+        return std::nullopt;
+    DWORD headerSize = ReadDword(data);
+    auto width = std::int32_t(ReadDword(data + 4));
+    auto doubledHeight = std::int32_t(ReadDword(data + 8)); // colour image and mask stacked
+    WORD planes = ReadWord(data + 12);
+    WORD bits = ReadWord(data + 14);
+    DWORD compression = ReadDword(data + 16);
+    DWORD colorsUsed = ReadDword(data + 32);
+    if (headerSize < 40 || headerSize > size || planes != 1 || compression != 0)
+        return std::nullopt;
+    if (bits != 1 && bits != 4 && bits != 8)
+        return std::nullopt;
+    if (width <= 0 || width > 256 || doubledHeight <= 0 || doubledHeight > 512 ||
+        doubledHeight % 2 != 0)
+        return std::nullopt;
+    int height = doubledHeight / 2;
+    std::size_t colors = colorsUsed != 0 ? colorsUsed : (std::size_t(1) << bits);
+    if (colors > (std::size_t(1) << bits))
+        return std::nullopt;
+
+    std::size_t paletteAt = headerSize;
+    std::size_t xorAt = paletteAt + 4 * colors;
+    std::size_t xorRow = RowBytes(width, bits);
+    std::size_t andAt = xorAt + xorRow * std::size_t(height);
+    std::size_t andRow = RowBytes(width, 1);
+    if (andAt + andRow * std::size_t(height) > size)
+        return std::nullopt;
+
+    IconPixels out{width, height, {}, {}};
+    out.indices.resize(std::size_t(width) * std::size_t(height));
+    out.rgba.resize(out.indices.size() * 4);
+    for (int y = 0; y < height; ++y) {
+        std::size_t stored = std::size_t(height - 1 - y); // rows are stored bottom-up
+        const BYTE* colorRow = data + xorAt + stored * xorRow;
+        const BYTE* maskRow = data + andAt + stored * andRow;
+        for (int x = 0; x < width; ++x) {
+            std::size_t bit = std::size_t(x) * bits;
+            unsigned shift = unsigned(8 - bits - bit % 8); // leftmost pixel in the high bits
+            BYTE index = BYTE((colorRow[bit / 8] >> shift) & ((1u << bits) - 1));
+            if (index >= colors)
+                return std::nullopt;
+            bool transparent = (maskRow[x / 8] >> (7 - x % 8)) & 1;
+            const BYTE* quad = data + paletteAt + 4 * index; // B, G, R, 0
+            std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            out.indices[at] = index;
+            out.rgba[4 * at + 0] = quad[2];
+            out.rgba[4 * at + 1] = quad[1];
+            out.rgba[4 * at + 2] = quad[0];
+            out.rgba[4 * at + 3] = transparent ? 0 : 255;
+        }
+    }
+    return out;
+}

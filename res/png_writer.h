@@ -1,0 +1,15 @@
+// A minimal PNG encoder: 8-bit RGBA, no filtering, the image data in stored (uncompressed)
+// deflate blocks. Enough for a 32 x 32 icon and small enough to need no library.
+#pragma once
+
+#include "winsys_types.h"
+
+#include <cstddef>
+#include <vector>
+
+// The checksums PNG and zlib use, over `size` bytes, continued from `seed`.
+DWORD Crc32(const BYTE* data, std::size_t size, DWORD seed = 0);
+DWORD Adler32(const BYTE* data, std::size_t size, DWORD seed = 1);
+
+// The PNG file of a width x height image given as top-down rows of RGBA bytes.
+std::vector<BYTE> EncodePng(int width, int height, const std::vector<BYTE>& rgba);

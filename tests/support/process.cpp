@@ -1,0 +1,84 @@
+#include "process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+Process::Process(const std::vector<std::string>& argv, const std::string& display) {
+    char tmpl[] = "/tmp/torvane-test-stderr-XXXXXX";
+    int errFd = mkstemp(tmpl);
+    errPath_ = tmpl;
+    pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(126);
+        if (display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", display.c_str(), 1);
+        dup2(errFd, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (errFd >= 0)
+        close(errFd);
+}
+
+Process::~Process() {
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    if (!errPath_.empty())
+        unlink(errPath_.c_str());
+}
+
+bool Process::running() {
+    if (ended_ || pid_ <= 0)
+        return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_)
+        ended_ = true;
+    return !ended_;
+}
+
+int Process::wait(double seconds) {
+    timespec step{0, 5'000'000};
+    for (double waited = 0; running(); waited += 0.005) {
+        if (waited >= seconds)
+            return -1;
+        nanosleep(&step, nullptr);
+    }
+    if (WIFEXITED(status_))
+        return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_))
+        return 128 + WTERMSIG(status_);
+    return -1;
+}
+
+void Process::signal(int sig) {
+    if (running())
+        ::kill(pid_, sig);
+}
+
+std::string Process::errorOutput() const {
+    std::ifstream in(errPath_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace testsupport

@@ -1,0 +1,33 @@
+// A child process for tests of the built program: started with its own environment, waited for
+// with a time limit, killed if it overstays.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+class Process {
+  public:
+    // Starts argv[0] (a path) with argv, DISPLAY set to `display`, stderr captured to a file.
+    Process(const std::vector<std::string>& argv, const std::string& display);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Waits up to `seconds`; returns the exit code, 128+signal when killed by one, -1 on timeout.
+    int wait(double seconds);
+    void signal(int sig);
+    std::string errorOutput() const; // what the process wrote on standard error
+
+  private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool ended_ = false;
+    std::string errPath_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,136 @@
+#include "xinput.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace testsupport {
+
+XClient::XClient() {
+    dpy_ = XOpenDisplay(nullptr);
+}
+
+XClient::~XClient() {
+    if (dpy_)
+        XCloseDisplay(dpy_);
+}
+
+std::vector<Window> XClient::children(Window parent) {
+    Window root, par, *kids = nullptr;
+    unsigned n = 0;
+    std::vector<Window> out;
+    if (XQueryTree(dpy_, parent, &root, &par, &kids, &n)) {
+        out.assign(kids, kids + n);
+        if (kids)
+            XFree(kids);
+    }
+    return out;
+}
+
+std::string XClient::name(Window w) {
+    char* text = nullptr;
+    std::string out;
+    if (XFetchName(dpy_, w, &text) && text) {
+        out = text;
+        XFree(text);
+    }
+    return out;
+}
+
+static long pidOf(Display* dpy, Window w) {
+    Atom atom = XInternAtom(dpy, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success &&
+        data && n == 1)
+        pid = long(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+Window XClient::waitForWindow(const std::string& title, double seconds, long pid) {
+    timespec step{0, 10'000'000};
+    for (double waited = 0; waited < seconds; waited += 0.01) {
+        for (Window w : children(DefaultRootWindow(dpy_)))
+            if (name(w) == title && (pid == 0 || pidOf(dpy_, w) == pid))
+                return w;
+        nanosleep(&step, nullptr);
+    }
+    return 0;
+}
+
+Window XClient::findChild(Window parent, const std::string& wanted) {
+    for (Window w : children(parent)) {
+        if (name(w) == wanted)
+            return w;
+        if (Window inner = findChild(w, wanted))
+            return inner;
+    }
+    return 0;
+}
+
+bool XClient::exists(Window w) {
+    XWindowAttributes attrs;
+    auto old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Status ok = XGetWindowAttributes(dpy_, w, &attrs);
+    XSync(dpy_, False);
+    XSetErrorHandler(old);
+    return ok != 0;
+}
+
+void XClient::key(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
+    for (unsigned long m : modifiers)
+        XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, m), True, 0);
+    KeyCode code = XKeysymToKeycode(dpy_, keysym);
+    XTestFakeKeyEvent(dpy_, code, True, 0);
+    XTestFakeKeyEvent(dpy_, code, False, 0);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, *it), False, 0);
+    XSync(dpy_, False);
+}
+
+void XClient::click(Window w, int x, int y) {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), rx, ry, 0);
+    XTestFakeButtonEvent(dpy_, 1, True, 0);
+    XTestFakeButtonEvent(dpy_, 1, False, 0);
+    XSync(dpy_, False);
+}
+
+void XClient::requestClose(Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, w, False, NoEventMask, &ev);
+    XSync(dpy_, False);
+}
+
+unsigned long XClient::pixel(Window w, int x, int y) {
+    XImage* img = XGetImage(dpy_, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img)
+        return ~0ul;
+    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+}
+
+void XClient::sync() {
+    XSync(dpy_, False);
+}
+
+} // namespace testsupport

@@ -1,0 +1,44 @@
+// Driving and reading a program from outside, as a person and a window manager would: real
+// key presses and clicks through XTEST, close requests as ClientMessages, window lookups by
+// name. Uses a connection of its own.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class XClient {
+  public:
+    XClient(); // connects to $DISPLAY
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+    Display* display() const { return dpy_; }
+
+    // The top-level window whose WM_NAME is `title` (of the process `pid` when non-zero), waited
+    // for up to `seconds`; 0 when none appears.
+    Window waitForWindow(const std::string& title, double seconds, long pid = 0);
+    // A child (at any depth) of `parent` whose WM_NAME is `name`; 0 when none.
+    Window findChild(Window parent, const std::string& name);
+    std::vector<Window> children(Window parent);
+    std::string name(Window w); // WM_NAME, empty when none
+    bool exists(Window w);
+
+    // Presses and releases a key (an X keysym) with modifier keysyms held around it.
+    void key(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+    // Moves the pointer to (x, y) in `w` and clicks the left button there.
+    void click(Window w, int x, int y);
+    // Sends WM_DELETE_WINDOW to `w` as a window manager does for the frame's close button.
+    void requestClose(Window w);
+    // Reads one pixel of `w` as 0xRRGGBB.
+    unsigned long pixel(Window w, int x, int y);
+    void sync();
+
+  private:
+    Display* dpy_ = nullptr;
+};
+
+} // namespace testsupport

@@ -1,0 +1,175 @@
+// The PNG writer, checked by decoding what it wrote: chunk CRCs, the zlib stream of stored
+// blocks with its Adler-32, and the pixels; then the icon the build exported.
+#include <gtest/gtest.h>
+
+#include "icon_image.h"
+#include "png_writer.h"
+#include "res_test_support.h"
+#include "torvane_packaging_paths.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+DWORD Be32(const BYTE* p) {
+    return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | DWORD(p[3]);
+}
+
+struct Decoded {
+    int width = 0, height = 0;
+    std::vector<BYTE> rgba;
+    int storedBlocks = 0;
+};
+
+// Reads back exactly the subset the writer produces (RGBA 8-bit, stored deflate blocks, filter
+// type 0) and fails the test on anything else or on any checksum that does not match.
+std::optional<Decoded> DecodePng(const std::vector<BYTE>& png) {
+    static const BYTE signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
+        ADD_FAILURE() << "signature";
+        return std::nullopt;
+    }
+    Decoded out;
+    std::vector<BYTE> z;
+    std::vector<std::string> order;
+    for (std::size_t at = 8; at < png.size();) {
+        if (png.size() - at < 12) {
+            ADD_FAILURE() << "truncated chunk";
+            return std::nullopt;
+        }
+        DWORD length = Be32(&png[at]);
+        if (length > png.size() - at - 12) {
+            ADD_FAILURE() << "chunk length";
+            return std::nullopt;
+        }
+        std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        const BYTE* data = &png[at + 8];
+        EXPECT_EQ(Be32(data + length), Crc32(&png[at + 4], length + 4)) << type << " CRC";
+        order.push_back(type);
+        if (type == "IHDR") {
+            EXPECT_EQ(length, 13u);
+            out.width = int(Be32(data));
+            out.height = int(Be32(data + 4));
+            EXPECT_EQ(std::vector<BYTE>(data + 8, data + 13), (std::vector<BYTE>{8, 6, 0, 0, 0}));
+        } else if (type == "IDAT") {
+            z.insert(z.end(), data, data + length);
+        }
+        at += 12 + length;
+    }
+    EXPECT_EQ(order.front(), "IHDR");
+    EXPECT_EQ(order.back(), "IEND");
+
+    if (z.size() < 6 || z[0] != 0x78 || (z[0] * 256 + z[1]) % 31 != 0 || (z[1] & 0x20) != 0) {
+        ADD_FAILURE() << "zlib header";
+        return std::nullopt;
+    }
+    std::vector<BYTE> raw;
+    std::size_t at = 2;
+    for (bool last = false; !last;) {
+        if (z.size() - at < 5 || (z[at] & 0x06) != 0) {
+            ADD_FAILURE() << "not a stored block at " << at;
+            return std::nullopt;
+        }
+        last = z[at] & 1;
+        std::size_t n = z[at + 1] | (z[at + 2] << 8);
+        std::size_t nn = z[at + 3] | (z[at + 4] << 8);
+        EXPECT_EQ(n ^ 0xFFFF, nn) << "LEN and NLEN";
+        at += 5;
+        if (z.size() - at < n) {
+            ADD_FAILURE() << "stored block past the stream";
+            return std::nullopt;
+        }
+        raw.insert(raw.end(), z.begin() + std::ptrdiff_t(at), z.begin() + std::ptrdiff_t(at + n));
+        at += n;
+        ++out.storedBlocks;
+    }
+    EXPECT_EQ(z.size() - at, 4u) << "only the Adler-32 after the last block";
+    EXPECT_EQ(Be32(&z[at]), Adler32(raw.data(), raw.size()));
+
+    std::size_t row = std::size_t(out.width) * 4 + 1;
+    if (raw.size() != row * std::size_t(out.height)) {
+        ADD_FAILURE() << "image data size";
+        return std::nullopt;
+    }
+    for (int y = 0; y < out.height; ++y) {
+        const BYTE* r = &raw[std::size_t(y) * row];
+        EXPECT_EQ(r[0], 0) << "filter type, row " << y;
+        out.rgba.insert(out.rgba.end(), r + 1, r + row);
+    }
+    return out;
+}
+
+std::vector<BYTE> Pattern(int width, int height) {
+    std::vector<BYTE> rgba(std::size_t(width) * std::size_t(height) * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = BYTE((i * 7 + i / 251) & 0xFF);
+    return rgba;
+}
+
+} // namespace
+
+TEST(ResPng, ChecksumsMatchTheirCheckValues) {
+    const char* digits = "123456789";
+    const auto* b = reinterpret_cast<const BYTE*>(digits);
+    EXPECT_EQ(Crc32(b, 9), 0xCBF43926u);
+    EXPECT_EQ(Crc32(b + 4, 5, Crc32(b, 4)), 0xCBF43926u) << "continued from a seed";
+    EXPECT_EQ(Crc32(b, 0), 0u);
+    const char* word = "Wikipedia";
+    EXPECT_EQ(Adler32(reinterpret_cast<const BYTE*>(word), 9), 0x11E60398u);
+    EXPECT_EQ(Adler32(b, 0), 1u);
+    // Past 5552 bytes of 0xFF the sums must have been reduced modulo 65521 along the way.
+    std::vector<BYTE> ff(100000, 0xFF);
+    DWORD a = 1, s = 0;
+    for (BYTE v : ff) {
+        a = (a + v) % 65521;
+        s = (s + a) % 65521;
+    }
+    EXPECT_EQ(Adler32(ff.data(), ff.size()), (s << 16) | a);
+}
+
+// Sizes around the 65535-byte limit of one stored block: 64 x 255 fills one block exactly.
+TEST(ResPng, WrittenImagesDecodeToTheSamePixels) {
+    struct Case {
+        int width, height, blocks;
+    };
+    const Case cases[] = {{1, 1, 1}, {32, 32, 1}, {64, 255, 1}, {64, 256, 2}, {300, 120, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<BYTE> rgba = Pattern(c.width, c.height);
+        auto decoded = DecodePng(EncodePng(c.width, c.height, rgba));
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->width, c.width);
+        EXPECT_EQ(decoded->height, c.height);
+        EXPECT_EQ(decoded->storedBlocks, c.blocks);
+        EXPECT_TRUE(decoded->rgba == rgba);
+    }
+}
+
+// The icon the desktop sees is the program's own RT_ICON, pixel for pixel.
+TEST(ResPng, ExportedIconIsTheProgramsIcon) {
+    std::ifstream file(TORVANE_ICON_PNG_PATH, std::ios::binary);
+    ASSERT_TRUE(file) << TORVANE_ICON_PNG_PATH << " was not built";
+    std::vector<BYTE> png{std::istreambuf_iterator<char>(file), {}};
+    auto decoded = DecodePng(png);
+    ASSERT_TRUE(decoded.has_value());
+
+    const RESOURCE* icon = FindTableResource(RT_ICON, MAKEINTRESOURCE(1));
+    ASSERT_NE(icon, nullptr);
+    auto pixels = DecodeIconImage(static_cast<const BYTE*>(icon->data), icon->size);
+    ASSERT_TRUE(pixels.has_value());
+    EXPECT_EQ(decoded->width, 32);
+    EXPECT_EQ(decoded->height, 32);
+    EXPECT_TRUE(decoded->rgba == pixels->rgba);
+    // Spot checks against the palette: a corner is opaque black, the top of the cylinder red.
+    EXPECT_EQ(std::vector<BYTE>(decoded->rgba.begin(), decoded->rgba.begin() + 4),
+              (std::vector<BYTE>{0, 0, 0, 255}));
+    std::size_t top = (2 * 32 + 15) * 4;
+    EXPECT_EQ(std::vector<BYTE>(decoded->rgba.begin() + std::ptrdiff_t(top),
+                                decoded->rgba.begin() + std::ptrdiff_t(top + 4)),
+              (std::vector<BYTE>{255, 0, 0, 255}));
+}
