@@ -1,6 +1,7 @@
 // What the window half (platform/user) asks of the drawing half. Not part of the public face.
 #pragma once
 
+#include "winsys_gdi.h"
 #include "winsys_types.h"
 #include "x11/xid.h"
 
@@ -19,5 +20,15 @@ bool isWindowContext(HDC hdc);
 x11::Id drawableOf(HDC hdc);
 // The server pixmap behind a bitmap; 0 for a stale handle.
 x11::Id pixmapOf(HBITMAP bitmap);
+
+// True for every value that has the form of a drawing-half handle (bit 15 set), live or not.
+// Handles of the window half keep bit 15 clear, so neither half takes the other's for its own.
+bool isObjectHandle(HANDLE h);
+// The metrics of a font without a context (dialog units); false for a stale handle.
+bool fontMetrics(HFONT font, TEXTMETRIC* tm);
+// The family name the font resolved to (fontconfig's choice); false for a stale handle.
+bool fontFace(HFONT font, char* buffer, int size);
+// The screen's Xft.dpi, 96 when the server sets none: points to pixels for font requests.
+int screenDpi();
 
 } // namespace gdi

@@ -1,7 +1,18 @@
-// Start and end of the drawing half (filled in as the object table grows).
+// Start and end of the drawing half: the stock objects once the display is open, and the
+// freeing of every object and context still alive before it closes.
 #include "lifecycle.h"
 
+#include "gdi/state.h"
+
 namespace gdi {
-void startup() {}
-void shutdown() {}
+
+void startup() {
+    resetObjects();
+    makeStockObjects();
+}
+
+void shutdown() {
+    destroyAll();
+}
+
 } // namespace gdi

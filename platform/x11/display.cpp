@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fontconfig/fontconfig.h>
 
 namespace x11 {
 namespace {
@@ -117,6 +118,9 @@ void close() {
         return;
     XCloseDisplay(g_display);
     g_display = nullptr;
+    // Closing the display has made Xft release its fonts; fontconfig's own caches would
+    // otherwise stay allocated to the end and show up in every leak check.
+    FcFini();
 }
 
 } // namespace x11

@@ -1,0 +1,241 @@
+// Drawing contexts and bitmaps: memory contexts, window contexts for the window half
+// (gdi_internal.h), compatible bitmaps, the per-context GC cache, and the closing round trip.
+#include "gdi/gdi_internal.h"
+#include "gdi/geometry.h"
+#include "gdi/state.h"
+
+namespace gdi {
+namespace {
+
+constexpr int kMaxSize = 32767; // X drawables are at most this wide and tall
+
+void freeGcs(Dc& dc) {
+    if (dc.fill.gc)
+        x11::draw::freeGc(dc.fill.gc);
+    if (dc.line.gc)
+        x11::draw::freeGc(dc.line.gc);
+    dc.fill = GcState{};
+    dc.line = GcState{};
+    dc.gcDepth = 0;
+}
+
+void freeTextTarget(Dc& dc) {
+    if (dc.textTarget)
+        x11::draw::freeTextTarget(dc.textTarget);
+    dc.textTarget = 0;
+    dc.textDrawable = 0;
+}
+
+void applyClip(Dc& dc) {
+    const x11::Box* clip = dc.clipped ? &dc.clip : nullptr;
+    if (dc.fill.gc)
+        x11::draw::setClip(dc.fill.gc, clip);
+    if (dc.line.gc)
+        x11::draw::setClip(dc.line.gc, clip);
+    if (dc.textTarget)
+        x11::draw::setTextClip(dc.textTarget, clip);
+}
+
+Dc defaultContext() {
+    Dc dc;
+    dc.brush = stockObject(WHITE_BRUSH);
+    dc.pen = stockObject(BLACK_PEN);
+    dc.font = stockObject(SYSTEM_FONT);
+    if (auto* b = lookup<Brush>(dc.brush))
+        dc.brushValue = *b;
+    if (auto* p = lookup<Pen>(dc.pen))
+        dc.penValue = *p;
+    if (auto* f = lookup<Font>(dc.font))
+        dc.fontValue = *f;
+    return dc;
+}
+
+// The completion of drawing on a window, measured both ways on Xvfb (bench/gdi_bench.cpp):
+// XSync and reading back one pixel cost the same round trip there (within a few per cent).
+// XSync is the one that is always safe: a window that is unmapped, obscured by nothing yet
+// or partly off screen makes a read-back fail with BadMatch, and no accelerated server takes
+// a pixel read as its cue to finish a copy that XSync would not also have queued.
+void roundTrip() {
+    x11::draw::sync();
+}
+
+} // namespace
+
+HDC addContext(Dc dc) {
+    HBRUSH brush = dc.brush;
+    HPEN pen = dc.pen;
+    HFONT font = dc.font;
+    HBITMAP bitmap = dc.bitmap;
+    Object o;
+    o.value = std::move(dc);
+    HDC h = addObject(std::move(o));
+    if (h) {
+        retain(brush);
+        retain(pen);
+        retain(font);
+        retain(bitmap);
+    }
+    return h;
+}
+
+void destroyContext(HDC hdc) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc)
+        return;
+    freeGcs(*dc);
+    freeTextTarget(*dc);
+    HGDIOBJ held[] = {dc->brush, dc->pen, dc->font, dc->bitmap};
+    destroyObject(hdc);
+    for (HGDIOBJ h : held)
+        release(h);
+}
+
+bool prepare(Dc& dc) {
+    if (!dc.drawable)
+        return false;
+    if (dc.gcDepth != dc.depth) {
+        // GCs serve every drawable of one depth; a bitmap of another depth needs new ones.
+        freeGcs(dc);
+        dc.fill.gc = x11::draw::createGc(dc.drawable);
+        dc.line.gc = x11::draw::createGc(dc.drawable);
+        if (!dc.fill.gc || !dc.line.gc) {
+            freeGcs(dc);
+            return false;
+        }
+        dc.gcDepth = dc.depth;
+        applyClip(dc);
+    }
+    return true;
+}
+
+void setForeground(const Dc& dc, GcState& gc, COLORREF color) {
+    if (gc.foreground == color)
+        return;
+    x11::draw::setForeground(gc.gc, x11::draw::pixelOf(color, dc.depth));
+    gc.foreground = color;
+}
+
+void complete() {
+    roundTrip();
+}
+
+x11::Id textTargetOf(Dc& dc) {
+    if (dc.textTarget && dc.textDrawable == dc.drawable)
+        return dc.textTarget;
+    freeTextTarget(dc);
+    if (!dc.drawable)
+        return 0;
+    dc.textTarget = x11::draw::createTextTarget(dc.drawable, dc.depth);
+    dc.textDrawable = dc.textTarget ? dc.drawable : 0;
+    if (dc.textTarget && dc.clipped)
+        x11::draw::setTextClip(dc.textTarget, &dc.clip);
+    return dc.textTarget;
+}
+
+void destroyAll() {
+    // Contexts first: they hold selections of the other objects.
+    table().forEach([](HANDLE h, Object& o) {
+        if (std::holds_alternative<Dc>(o.value))
+            destroyContext(h);
+    });
+    table().forEach([](HANDLE h, Object&) { destroyObject(h); });
+    resetObjects();
+}
+
+// --- The window half's contract ----------------------------------------------------------
+
+HDC createWindowContext(x11::Id window) {
+    if (!window)
+        return 0;
+    Dc dc = defaultContext();
+    dc.window = true;
+    dc.drawable = window;
+    dc.depth = x11::draw::screenDepth();
+    dc.width = kMaxSize;
+    dc.height = kMaxSize;
+    return addContext(std::move(dc));
+}
+
+void setClipRect(HDC hdc, const RECT* clip) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc)
+        return;
+    dc->clipped = clip != nullptr;
+    if (clip && !rectangleBox(clip->left, clip->top, clip->right, clip->bottom, &dc->clip))
+        dc->clip = x11::Box{0, 0, 0, 0}; // an empty clip lets nothing through
+    applyClip(*dc);
+}
+
+void releaseWindowContext(HDC hdc) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || !dc->window)
+        return;
+    roundTrip();
+    destroyContext(hdc);
+}
+
+bool isWindowContext(HDC hdc) {
+    Dc* dc = lookup<Dc>(hdc);
+    return dc && dc->window;
+}
+
+x11::Id drawableOf(HDC hdc) {
+    Dc* dc = lookup<Dc>(hdc);
+    return dc ? dc->drawable : 0;
+}
+
+x11::Id pixmapOf(HBITMAP bitmap) {
+    Bitmap* bm = lookup<Bitmap>(bitmap);
+    return bm ? bm->pixmap : 0;
+}
+
+bool isObjectHandle(HANDLE h) {
+    return (h & ObjectTable::kTag) != 0;
+}
+
+int screenDpi() {
+    return x11::draw::screenDpi();
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+HDC CreateCompatibleDC(HDC hdc) {
+    if (hdc && !lookup<Dc>(hdc))
+        return 0;
+    Dc dc = defaultContext();
+    HBITMAP initial = stockObject(kDefaultBitmap);
+    Bitmap* bm = lookup<Bitmap>(initial);
+    if (!bm)
+        return 0;
+    dc.bitmap = initial;
+    dc.drawable = bm->pixmap;
+    dc.depth = 1;
+    dc.width = dc.height = 1;
+    return addContext(std::move(dc));
+}
+
+BOOL DeleteDC(HDC hdc) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || dc->window)
+        return FALSE; // a window's context goes back with ReleaseDC or EndPaint
+    destroyContext(hdc);
+    return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
+        return 0;
+    int depth = dc->window ? x11::draw::screenDepth() : dc->depth;
+    x11::Id pixmap = x11::draw::createPixmap(width, height, depth);
+    if (!pixmap)
+        return 0;
+    Object o;
+    o.value = Bitmap{pixmap, width, height, depth};
+    HBITMAP h = addObject(std::move(o));
+    if (!h)
+        x11::draw::freePixmap(pixmap);
+    return h;
+}

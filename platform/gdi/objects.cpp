@@ -1,0 +1,227 @@
+// Drawing objects: the object table, brushes, pens, fonts, stock objects, DeleteObject and
+// SelectObject, and the live counts tests read.
+//
+// Deleting an object that is still selected into a context is deferred: its handle dies at
+// once (every later call with it is refused), and what it holds on the server is freed when
+// the last context holding it selects something else or goes away. A context never draws with
+// freed resources, and the program leaks nothing whatever order it deletes in.
+#include "gdi/state.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace gdi {
+namespace {
+
+ObjectTable g_table;
+std::array<int, 5> g_live{}; // by GdiKind, stock objects excluded
+std::array<HGDIOBJ, kDefaultBitmap + 1> g_stock{};
+
+GdiKind kindOf(const Object& o) {
+    switch (o.value.index()) {
+    case 1: return GdiKind::Brush;
+    case 2: return GdiKind::Pen;
+    case 3: return GdiKind::Bitmap;
+    case 4: return GdiKind::Font;
+    default: return GdiKind::DC;
+    }
+}
+
+int& liveCount(const Object& o) {
+    return g_live[size_t(kindOf(o))];
+}
+
+// The pixel size of a font request: lfHeight < 0 asks for a character height (the em) of
+// -lfHeight pixels, lfHeight > 0 for a cell height (ascent + descent), 0 for the default.
+int pixelSizeFor(x11::Id probe, int cellHeight) {
+    x11::FontMetrics m{};
+    if (!x11::draw::fontMetrics(probe, &m) || m.ascent + m.descent <= 0)
+        return cellHeight;
+    return std::max(1, int((long long)cellHeight * m.pixelSize / (m.ascent + m.descent)));
+}
+
+HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock) {
+    int size = height < 0 ? -height : height > 0 ? height : 12;
+    x11::Id font = x11::draw::openFont(face, size, weight, italic);
+    if (font && height > 0) {
+        int fitted = pixelSizeFor(font, height);
+        if (fitted != size) {
+            x11::draw::closeFont(font);
+            font = x11::draw::openFont(face, fitted, weight, italic);
+        }
+    }
+    if (!font)
+        return 0;
+    Font f{font, {}};
+    x11::draw::fontMetrics(font, &f.metrics);
+    Object o;
+    o.stock = stock;
+    o.value = f;
+    HFONT h = stock ? g_table.add(std::move(o)) : addObject(std::move(o));
+    if (!h)
+        x11::draw::closeFont(font);
+    return h;
+}
+
+HGDIOBJ addStock(Object o) {
+    o.stock = true;
+    return g_table.add(std::move(o));
+}
+
+// Puts obj into the context's slot for its kind; returns what it replaced, 0 when refused.
+HGDIOBJ selectInto(Dc& dc, HGDIOBJ obj, Object& o) {
+    HGDIOBJ old = 0;
+    if (auto* b = std::get_if<Brush>(&o.value)) {
+        old = dc.brush;
+        dc.brush = obj;
+        dc.brushValue = *b;
+    } else if (auto* p = std::get_if<Pen>(&o.value)) {
+        old = dc.pen;
+        dc.pen = obj;
+        dc.penValue = *p;
+    } else if (auto* f = std::get_if<Font>(&o.value)) {
+        old = dc.font;
+        dc.font = obj;
+        dc.fontValue = *f;
+    } else if (auto* bm = std::get_if<Bitmap>(&o.value)) {
+        // A bitmap goes into one memory context at a time (the shared default bitmap excepted).
+        if (dc.window || (obj != dc.bitmap && o.selections > 0 && !o.stock))
+            return 0;
+        old = dc.bitmap;
+        dc.bitmap = obj;
+        dc.drawable = bm->pixmap;
+        dc.depth = bm->depth;
+        dc.width = bm->width;
+        dc.height = bm->height;
+    } else {
+        return 0;
+    }
+    retain(obj);
+    release(old);
+    return old;
+}
+
+} // namespace
+
+ObjectTable& table() {
+    return g_table;
+}
+
+HANDLE addObject(Object object) {
+    int& count = liveCount(object);
+    HANDLE h = g_table.add(std::move(object));
+    if (h)
+        ++count;
+    return h;
+}
+
+void destroyObject(HANDLE h) {
+    Object* o = g_table.find(h);
+    if (!o)
+        return;
+    if (auto* bm = std::get_if<Bitmap>(&o->value))
+        x11::draw::freePixmap(bm->pixmap);
+    else if (auto* f = std::get_if<Font>(&o->value))
+        x11::draw::closeFont(f->font);
+    if (!o->stock)
+        --liveCount(*o);
+    g_table.remove(h);
+}
+
+void retain(HANDLE h) {
+    if (Object* o = g_table.find(h))
+        ++o->selections;
+}
+
+void release(HANDLE h) {
+    Object* o = g_table.find(h);
+    if (!o)
+        return;
+    if (--o->selections <= 0 && o->doomed)
+        destroyObject(h);
+}
+
+HGDIOBJ stockObject(int index) {
+    return index >= 0 && index < int(g_stock.size()) ? g_stock[size_t(index)] : 0;
+}
+
+void makeStockObjects() {
+    const std::pair<int, COLORREF> brushes[] = {{WHITE_BRUSH, RGB(255, 255, 255)},
+                                                {LTGRAY_BRUSH, RGB(192, 192, 192)},
+                                                {GRAY_BRUSH, RGB(128, 128, 128)},
+                                                {DKGRAY_BRUSH, RGB(64, 64, 64)},
+                                                {BLACK_BRUSH, RGB(0, 0, 0)}};
+    for (auto [index, color] : brushes)
+        g_stock[size_t(index)] = addStock(Object{false, false, 0, Brush{color, false}});
+    g_stock[NULL_BRUSH] = addStock(Object{false, false, 0, Brush{0, true}});
+    g_stock[WHITE_PEN] = addStock(Object{false, false, 0, Pen{PS_SOLID, 1, RGB(255, 255, 255)}});
+    g_stock[BLACK_PEN] = addStock(Object{false, false, 0, Pen{PS_SOLID, 1, 0}});
+    g_stock[NULL_PEN] = addStock(Object{false, false, 0, Pen{PS_NULL, 1, 0}});
+    // The system font: a bold sans-serif face at 10 points on this screen.
+    int pixels = (10 * x11::draw::screenDpi() + 36) / 72;
+    g_stock[SYSTEM_FONT] = makeFont("System", -pixels, FW_BOLD, false, true);
+    if (x11::Id pixmap = x11::draw::createPixmap(1, 1, 1))
+        g_stock[kDefaultBitmap] = addStock(Object{false, false, 0, Bitmap{pixmap, 1, 1, 1}});
+}
+
+void resetObjects() {
+    g_table.reset();
+    g_live.fill(0);
+    g_stock.fill(0);
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return addObject(Object{false, false, 0, Brush{color & 0xFFFFFF, false}});
+}
+
+HPEN CreatePen(int style, int width, COLORREF color) {
+    if (style != PS_SOLID && style != PS_NULL && style != PS_INSIDEFRAME)
+        return 0;
+    // Width 0 means the thinnest line, one pixel; wider pens are capped where their lines
+    // would stop being lines (see figures.cpp).
+    width = std::clamp(width, 1, 16);
+    return addObject(Object{false, false, 0, Pen{style, width, color & 0xFFFFFF}});
+}
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+    if (!lf)
+        return 0;
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, lf->lfFaceName, LF_FACESIZE);
+    return makeFont(face, lf->lfHeight, lf->lfWeight, lf->lfItalic != 0, false);
+}
+
+HGDIOBJ GetStockObject(int index) {
+    return index <= SYSTEM_FONT ? stockObject(index) : 0;
+}
+
+BOOL DeleteObject(HGDIOBJ obj) {
+    Object* o = table().find(obj);
+    if (!o || o->doomed || std::holds_alternative<Dc>(o->value))
+        return FALSE;
+    if (o->stock)
+        return TRUE; // harmless: stock objects outlive every program call
+    if (o->selections > 0) {
+        o->doomed = true;
+        return TRUE;
+    }
+    destroyObject(obj);
+    return TRUE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
+    Dc* dc = lookup<Dc>(hdc);
+    Object* o = table().find(obj);
+    if (!dc || !o || o->doomed)
+        return 0;
+    return selectInto(*dc, obj, *o);
+}
+
+int GdiLiveObjects(GdiKind kind) {
+    return g_live[size_t(kind)];
+}

@@ -1,0 +1,125 @@
+// The state of the drawing half, shared by its source files: what a brush, pen, bitmap, font
+// and drawing context hold, the one object table, and the helpers every primitive uses.
+// Start reading here, then objects.cpp (objects and selection), contexts.cpp (contexts and
+// bitmaps), figures.cpp (the primitives) and text.cpp.
+#pragma once
+
+#include "gdi/handle_table.h"
+#include "winsys_gdi.h"
+#include "winsys_testing.h"
+#include "x11/draw_driver.h"
+
+#include <cstdint>
+#include <variant>
+
+namespace gdi {
+
+struct Brush {
+    COLORREF color = 0;
+    bool hollow = false; // NULL_BRUSH: figures keep their interior
+};
+
+struct Pen {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct Bitmap {
+    x11::Id pixmap = 0;
+    int width = 0, height = 0, depth = 0;
+};
+
+struct Font {
+    x11::Id font = 0;
+    x11::FontMetrics metrics{};
+};
+
+// What a GC was last told, so that a value is sent only when it changes.
+struct GcState {
+    x11::Id gc = 0;
+    COLORREF foreground = kNoColor;
+    COLORREF background = kNoColor;
+    int lineWidth = 0;
+    static constexpr COLORREF kNoColor = 0xFFFFFFFF; // never a COLORREF (top byte set)
+};
+
+struct Dc {
+    bool window = false;  // made by createWindowContext
+    x11::Id drawable = 0; // the window, or the selected bitmap's pixmap
+    int depth = 0;
+    int width = 0, height = 0; // the bitmap's size; the 16-bit limit for a window
+
+    HBRUSH brush = 0;
+    HPEN pen = 0;
+    HBITMAP bitmap = 0; // memory contexts only
+    HFONT font = 0;
+    Brush brushValue; // copies of the selected objects, so drawing needs no lookup
+    Pen penValue;
+    Font fontValue;
+
+    COLORREF bkColor = 0xFFFFFF;
+    COLORREF textColor = 0;
+    int bkMode = OPAQUE;
+    long long x = 0, y = 0; // current position
+
+    int gcDepth = 0; // depth the GCs were made for; 0: none yet
+    GcState fill;    // fills in the brush colour (and the text background)
+    GcState line;    // the pen: outlines of figures and lines
+    x11::Id textTarget = 0;
+    x11::Id textDrawable = 0; // the drawable textTarget was made for
+
+    bool clipped = false;
+    x11::Box clip{};
+};
+
+struct Object {
+    bool stock = false;  // lives for the program's life
+    bool doomed = false; // deleted while selected: freed when the last context lets go
+    int selections = 0;  // contexts that have it selected
+    std::variant<std::monostate, Brush, Pen, Bitmap, Font, Dc> value;
+};
+
+using ObjectTable = HandleTable<Object>;
+ObjectTable& table();
+
+// The object of a handle if it is alive (not deleted) and of kind T; nullptr otherwise.
+template <class T> T* lookup(HANDLE h) {
+    Object* o = table().find(h);
+    if (!o || o->doomed)
+        return nullptr;
+    return std::get_if<T>(&o->value);
+}
+
+// Adds an object of the program's (counted in GdiLiveObjects); 0 when the table is full.
+HANDLE addObject(Object object);
+// Frees an object's server resources and its slot.
+void destroyObject(HANDLE h);
+// Marks h selected into one more context / one fewer; the last release of a doomed object
+// frees it.
+void retain(HANDLE h);
+void release(HANDLE h);
+// A stock object by its GetStockObject index, or kDefaultBitmap; 0 for any other index.
+HGDIOBJ stockObject(int index);
+inline constexpr int kDefaultBitmap = SYSTEM_FONT + 1; // 1x1 monochrome, of every new memory DC
+
+// A new context with the default brush, pen and font; 0 when the table is full.
+HDC addContext(Dc dc);
+// Releases a context's selections and its GCs and frees its slot.
+void destroyContext(HDC hdc);
+// Makes the context's GCs fit its drawable; false when it has nothing to draw on.
+bool prepare(Dc& dc);
+// Sets the foreground of a GC when it differs from what the GC holds.
+void setForeground(const Dc& dc, GcState& gc, COLORREF color);
+// The Xft target of the context's current drawable, made when first needed; 0 if none.
+x11::Id textTargetOf(Dc& dc);
+// The closing round trip after a copy to a window or the release of a window context.
+void complete();
+
+// The stock objects, made once the display is open; resetObjects forgets every object.
+void makeStockObjects();
+void resetObjects();
+// Frees every object and context: end of the program.
+void destroyAll();
+
+} // namespace gdi

@@ -1,0 +1,184 @@
+// Text: colours and background mode of a context, TextOut, DrawText, font metrics and text
+// extents. Glyphs are drawn by Xft through the driver; the opaque background is a fill in the
+// context's background colour behind each line, and a mnemonic's underline is a one-pixel bar
+// one row below the baseline.
+#include "gdi/gdi_internal.h"
+#include "gdi/geometry.h"
+#include "gdi/state.h"
+#include "gdi/text_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gdi {
+namespace {
+
+int lineHeight(const Font& f) {
+    return f.metrics.ascent + f.metrics.descent;
+}
+
+int widthOf(const Font& f, std::string_view s) {
+    return x11::draw::textWidth(f.font, s.data(), int(s.size()));
+}
+
+void fill(Dc& dc, COLORREF color, long long l, long long t, long long r, long long b) {
+    XBox box;
+    if (!rectangleBox(l, t, r, b, &box))
+        return;
+    setForeground(dc, dc.fill, color);
+    x11::draw::fillRectangles(dc.drawable, dc.fill.gc, &box, 1);
+}
+
+// One line of text with its top left corner at (x, y); the underlined character, if any, gets
+// its bar.
+void drawLine(Dc& dc, long long x, long long y, std::string_view s, int underline) {
+    const Font& f = dc.fontValue;
+    int width = widthOf(f, s), height = lineHeight(f);
+    // Xft carries positions in 16 bits: text that cannot reach a drawable is left out whole.
+    if (x + width <= 0 || y + height <= 0 || x >= 32767 || y >= 32767 || width >= 32767)
+        return;
+    if (dc.bkMode == OPAQUE)
+        fill(dc, dc.bkColor, x, y, x + width, y + height);
+    if (x11::Id target = textTargetOf(dc))
+        x11::draw::drawText(target, f.font, int(x), int(y) + f.metrics.ascent, dc.textColor,
+                            s.data(), int(s.size()));
+    if (underline >= 0 && size_t(underline) < s.size()) {
+        long long from = x + widthOf(f, s.substr(0, size_t(underline)));
+        long long to = x + widthOf(f, s.substr(0, size_t(underline) + 1));
+        long long bar = y + f.metrics.ascent + 1;
+        fill(dc, dc.textColor, from, bar, to, bar + 1);
+    }
+}
+
+int lengthOf(const char* text, int count) {
+    if (!text)
+        return 0;
+    return count < 0 ? int(std::strlen(text)) : count;
+}
+
+void metricsOf(const Font& f, TEXTMETRIC* tm) {
+    const x11::FontMetrics& m = f.metrics;
+    int height = m.ascent + m.descent;
+    *tm = TEXTMETRIC{std::int16_t(height),
+                     std::int16_t(m.ascent),
+                     std::int16_t(m.descent),
+                     std::int16_t(std::max(0, height - m.pixelSize)),
+                     0,
+                     std::int16_t(m.aveCharWidth),
+                     std::int16_t(m.maxCharWidth)};
+}
+
+} // namespace
+
+bool fontMetrics(HFONT font, TEXTMETRIC* tm) {
+    Font* f = lookup<Font>(font);
+    if (!f || !tm)
+        return false;
+    metricsOf(*f, tm);
+    return true;
+}
+
+bool fontFace(HFONT font, char* buffer, int size) {
+    Font* f = lookup<Font>(font);
+    return f && x11::draw::fontFamily(f->font, buffer, size);
+}
+
+} // namespace gdi
+
+using namespace gdi;
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc)
+        return 0;
+    COLORREF old = dc->bkColor;
+    dc->bkColor = color & 0xFFFFFF;
+    return old;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+    Dc* dc = lookup<Dc>(hdc);
+    return dc ? dc->bkColor : 0;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc)
+        return 0;
+    COLORREF old = dc->textColor;
+    dc->textColor = color & 0xFFFFFF;
+    return old;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || (mode != OPAQUE && mode != TRANSPARENT))
+        return 0;
+    int old = dc->bkMode;
+    dc->bkMode = mode;
+    return old;
+}
+
+BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || !prepare(*dc))
+        return FALSE;
+    drawLine(*dc, x, y, std::string_view(text ? text : "", size_t(lengthOf(text, count))), -1);
+    return TRUE;
+}
+
+int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || !rect)
+        return 0;
+    bool calcOnly = (format & DT_CALCRECT) != 0;
+    if (!calcOnly && !prepare(*dc))
+        return 0;
+    const Font& f = dc->fontValue;
+    std::string_view s(text ? text : "", size_t(lengthOf(text, count)));
+    bool single = (format & DT_SINGLELINE) != 0;
+    auto lines = layoutLines(s, !(format & DT_NOPREFIX), single, (format & DT_WORDBREAK) != 0,
+                             rect->right - rect->left,
+                             [&f](std::string_view piece) { return widthOf(f, piece); });
+    int height = lineHeight(f) * int(lines.size());
+    if (calcOnly) {
+        int widest = 0;
+        for (const TextLine& line : lines)
+            widest = std::max(widest, widthOf(f, line.text));
+        rect->right = std::int16_t(std::min(32767, rect->left + widest));
+        rect->bottom = std::int16_t(std::min(32767, rect->top + height));
+        return height;
+    }
+    long long y = rect->top;
+    if (single && (format & DT_VCENTER))
+        y = rect->top + (rect->bottom - rect->top - lineHeight(f)) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = rect->bottom - lineHeight(f);
+    for (const TextLine& line : lines) {
+        int width = widthOf(f, line.text);
+        long long x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (rect->right - rect->left - width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - width;
+        drawLine(*dc, x, y, line.text, line.underline);
+        y += lineHeight(f);
+    }
+    return height;
+}
+
+BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc || !tm)
+        return FALSE;
+    metricsOf(dc->fontValue, tm); // the context's copy: valid even if the font was deleted
+    return TRUE;
+}
+
+DWORD GetTextExtent(HDC hdc, const char* text, int count) {
+    Dc* dc = lookup<Dc>(hdc);
+    if (!dc)
+        return 0;
+    std::string_view s(text ? text : "", size_t(lengthOf(text, count)));
+    return DWORD(MAKELONG(WORD(widthOf(dc->fontValue, s)), WORD(lineHeight(dc->fontValue))));
+}

@@ -1,0 +1,203 @@
+// The drawing entries of the driver (draw_driver.h) except fonts and text (fonts.cpp): pixmaps,
+// GCs, colours, the core drawing requests and completion. Each entry is one Xlib call or a few;
+// state lives in platform/gdi.
+#include "x11/draw_driver.h"
+
+#include "x11/display.h"
+#include "x11/registry.h"
+
+#include <X11/Xutil.h>
+#include <cmath>
+#include <cstdlib>
+
+namespace x11::draw {
+namespace {
+
+Registry<GC> g_gcs;
+
+GC gcOf(Id gc) {
+    return g_gcs.get(gc);
+}
+
+// Scales a channel of the visual's pixel to 8 bits.
+unsigned channelOf(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    int shift = 0, bits = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    while ((mask >> (shift + bits)) & 1)
+        ++bits;
+    unsigned long v = (pixel & mask) >> shift;
+    return bits >= 8 ? unsigned(v >> (bits - 8)) : unsigned(v * 255 / ((1UL << bits) - 1));
+}
+
+struct PixmapRequest {
+    int width, height, depth;
+    Pixmap result;
+};
+
+void makePixmap(void* arg) {
+    auto* req = static_cast<PixmapRequest*>(arg);
+    req->result = XCreatePixmap(display(), rootWindow(), unsigned(req->width),
+                                unsigned(req->height), unsigned(req->depth));
+}
+
+struct PixelRequest {
+    Drawable drawable;
+    int x, y;
+    XImage* image;
+};
+
+void getPixelImage(void* arg) {
+    auto* req = static_cast<PixelRequest*>(arg);
+    req->image = XGetImage(display(), req->drawable, req->x, req->y, 1, 1, AllPlanes, ZPixmap);
+}
+
+} // namespace
+
+int screenDepth() {
+    return depth();
+}
+int screenWidth() {
+    return XDisplayWidth(display(), screen());
+}
+int screenHeight() {
+    return XDisplayHeight(display(), screen());
+}
+
+int screenDpi() {
+    const char* value = XGetDefault(display(), "Xft", "dpi");
+    double dpi = value ? std::atof(value) : 0.0;
+    return dpi > 0 ? int(std::lround(dpi)) : 96;
+}
+
+std::uint32_t pixelOf(std::uint32_t colorref, int depthOf) {
+    if (depthOf == 1) {
+        // A 1-bit bitmap holds black (0) and white (1); a colour goes to the nearer of the two.
+        unsigned r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
+        return (r * 30 + g * 59 + b * 11) >= 128 * 100 ? 1u : 0u;
+    }
+    return std::uint32_t(x11::pixelOf(colorref));
+}
+
+std::uint32_t colorOf(std::uint32_t pixel, int depthOf) {
+    if (depthOf == 1)
+        return pixel ? 0xFFFFFFu : 0u;
+    Visual* v = visual();
+    return channelOf(pixel, v->red_mask) | (channelOf(pixel, v->green_mask) << 8) |
+           (channelOf(pixel, v->blue_mask) << 16);
+}
+
+Id createPixmap(int width, int height, int depthOf) {
+    PixmapRequest req{width, height, depthOf, 0};
+    if (trapErrors(makePixmap, &req) != 0)
+        return 0; // the server could not hold it (BadAlloc) or has no such depth (BadValue)
+    return Id(req.result);
+}
+
+void freePixmap(Id pixmap) {
+    XFreePixmap(display(), pixmap);
+}
+
+Id createGc(Id drawable) {
+    XGCValues values{};
+    values.graphics_exposures = False; // copies must not queue NoExpose events
+    values.cap_style = CapNotLast;     // a line leaves out its end point
+    values.line_width = 0;
+    values.fill_style = FillSolid;
+    values.arc_mode = ArcPieSlice;
+    GC gc = XCreateGC(display(), drawable,
+                      GCGraphicsExposures | GCCapStyle | GCLineWidth | GCFillStyle | GCArcMode,
+                      &values);
+    return gc ? g_gcs.add(gc) : 0;
+}
+
+void freeGc(Id gc) {
+    if (GC g = g_gcs.take(gc))
+        XFreeGC(display(), g);
+}
+
+void setForeground(Id gc, std::uint32_t pixel) {
+    XSetForeground(display(), gcOf(gc), pixel);
+}
+void setBackground(Id gc, std::uint32_t pixel) {
+    XSetBackground(display(), gcOf(gc), pixel);
+}
+
+void setLineWidth(Id gc, int width) {
+    XSetLineAttributes(display(), gcOf(gc), unsigned(width), LineSolid, CapNotLast, JoinMiter);
+}
+
+void setClip(Id gc, const Box* clip) {
+    if (!clip) {
+        XSetClipMask(display(), gcOf(gc), None);
+        return;
+    }
+    XRectangle r{clip->x, clip->y, clip->width, clip->height};
+    XSetClipRectangles(display(), gcOf(gc), 0, 0, &r, 1, Unsorted);
+}
+
+void fillRectangles(Id drawable, Id gc, const Box* boxes, int count) {
+    // Box has XRectangle's layout; copy anyway rather than cast across types (at most a few).
+    XRectangle rects[8];
+    while (count > 0) {
+        int n = count < 8 ? count : 8;
+        for (int i = 0; i < n; ++i)
+            rects[i] = XRectangle{boxes[i].x, boxes[i].y, boxes[i].width, boxes[i].height};
+        XFillRectangles(display(), drawable, gcOf(gc), rects, n);
+        boxes += n;
+        count -= n;
+    }
+}
+
+void fillArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
+    XFillArc(display(), drawable, gcOf(gc), box.x, box.y, box.width, box.height, start, sweep);
+}
+
+void drawArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
+    XDrawArc(display(), drawable, gcOf(gc), box.x, box.y, box.width, box.height, start, sweep);
+}
+
+void drawSegments(Id drawable, Id gc, const Segment* segments, int count) {
+    XSegment segs[8];
+    while (count > 0) {
+        int n = count < 8 ? count : 8;
+        for (int i = 0; i < n; ++i)
+            segs[i] = XSegment{segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2};
+        XDrawSegments(display(), drawable, gcOf(gc), segs, n);
+        segments += n;
+        count -= n;
+    }
+}
+
+void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
+              int yTo) {
+    XCopyArea(display(), from, to, gcOf(gc), xFrom, yFrom, unsigned(width), unsigned(height), xTo,
+              yTo);
+}
+
+void copyPlane(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
+               int yTo) {
+    XCopyPlane(display(), from, to, gcOf(gc), xFrom, yFrom, unsigned(width), unsigned(height), xTo,
+               yTo, 1);
+}
+
+bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {
+    PixelRequest req{drawable, x, y, nullptr};
+    // A point outside the drawable (or a window not on screen) is a BadMatch: expected here.
+    if (trapErrors(getPixelImage, &req) != 0 || !req.image)
+        return false;
+    *pixel = std::uint32_t(XGetPixel(req.image, 0, 0));
+    XDestroyImage(req.image);
+    return true;
+}
+
+void flush() {
+    XFlush(display());
+}
+void sync() {
+    XSync(display(), False);
+}
+
+} // namespace x11::draw

@@ -1,0 +1,144 @@
+// Fonts and text of the driver (draw_driver.h), through fontconfig and Xft: which installed
+// face answers a request, its metrics, and Latin-1 text drawn on a drawable.
+#include "x11/draw_driver.h"
+
+#include "x11/display.h"
+#include "x11/registry.h"
+
+#include <X11/Xft/Xft.h>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+namespace x11::draw {
+namespace {
+
+Registry<XftFont*> g_fonts;
+Registry<XftDraw*> g_targets;
+
+// The faces of the old system's dialogs and its system font are sans-serif faces with
+// Helvetica's metrics; these families share those metrics and are tried first, in this order.
+const char* const kHelveticaLike[] = {"Helvetica",   "Liberation Sans", "Arimo",
+                                      "Nimbus Sans", "Nimbus Sans L",   "Arial"};
+
+bool isSansAlias(const char* face) {
+    return !face || !*face || !strcasecmp(face, "Helv") || !strcasecmp(face, "MS Sans Serif") ||
+           !strcasecmp(face, "System");
+}
+
+FcPattern* requestFor(const char* face, int pixelSize, int weight, bool italic) {
+    FcPattern* p = FcPatternCreate();
+    if (isSansAlias(face)) {
+        for (const char* family : kHelveticaLike)
+            FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    } else {
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(face));
+    }
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, double(pixelSize));
+    FcPatternAddInteger(p, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    return p;
+}
+
+int advanceOf(XftFont* font, const char* text, int count) {
+    XGlyphInfo info{};
+    XftTextExtents8(display(), font, reinterpret_cast<const FcChar8*>(text), count, &info);
+    return info.xOff;
+}
+
+} // namespace
+
+Id openFont(const char* face, int pixelSize, int weight, bool italic) {
+    FcPattern* request = requestFor(face, pixelSize < 1 ? 1 : pixelSize, weight, italic);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = XftFontMatch(display(), screen(), request, &result);
+    FcPatternDestroy(request);
+    if (!match)
+        return 0;
+    XftFont* font = XftFontOpenPattern(display(), match); // owns match from here on
+    if (!font) {
+        FcPatternDestroy(match);
+        return 0;
+    }
+    return g_fonts.add(font);
+}
+
+void closeFont(Id font) {
+    if (XftFont* f = g_fonts.take(font))
+        XftFontClose(display(), f);
+}
+
+bool fontMetrics(Id font, FontMetrics* metrics) {
+    XftFont* f = g_fonts.get(font);
+    if (!f)
+        return false;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    double size = 0;
+    if (FcPatternGetDouble(f->pattern, FC_PIXEL_SIZE, 0, &size) != FcResultMatch)
+        size = f->ascent + f->descent;
+    int letters = int(sizeof kLetters - 1);
+    *metrics = FontMetrics{f->ascent, f->descent, int(std::lround(size)),
+                           (advanceOf(f, kLetters, letters) + letters / 2) / letters,
+                           f->max_advance_width};
+    return true;
+}
+
+int textWidth(Id font, const char* text, int count) {
+    XftFont* f = g_fonts.get(font);
+    return f && count > 0 ? advanceOf(f, text, count) : 0;
+}
+
+bool fontFamily(Id font, char* buffer, int size) {
+    XftFont* f = g_fonts.get(font);
+    FcChar8* family = nullptr;
+    if (!f || size < 1 || FcPatternGetString(f->pattern, FC_FAMILY, 0, &family) != FcResultMatch)
+        return false;
+    std::strncpy(buffer, reinterpret_cast<const char*>(family), size_t(size) - 1);
+    buffer[size - 1] = '\0';
+    return true;
+}
+
+Id createTextTarget(Id drawable, int depthOf) {
+    XftDraw* d = depthOf == 1 ? XftDrawCreateBitmap(display(), drawable)
+                              : XftDrawCreate(display(), drawable, visual(), colormap());
+    return d ? g_targets.add(d) : 0;
+}
+
+void freeTextTarget(Id target) {
+    if (XftDraw* d = g_targets.take(target))
+        XftDrawDestroy(d);
+}
+
+void setTextClip(Id target, const Box* clip) {
+    XftDraw* d = g_targets.get(target);
+    if (!d)
+        return;
+    if (!clip) {
+        XftDrawSetClip(d, nullptr);
+        return;
+    }
+    XRectangle r{clip->x, clip->y, clip->width, clip->height};
+    XftDrawSetClipRectangles(d, 0, 0, &r, 1);
+}
+
+void drawText(Id target, Id font, int x, int baseline, std::uint32_t colorref, const char* text,
+              int count) {
+    XftDraw* d = g_targets.get(target);
+    XftFont* f = g_fonts.get(font);
+    if (!d || !f || count <= 0)
+        return;
+    // Xft wants 16-bit channels; 0xAB becomes 0xABAB so that 0xFF is full intensity.
+    XRenderColor rc{};
+    rc.red = std::uint16_t((colorref & 0xFF) * 0x101);
+    rc.green = std::uint16_t(((colorref >> 8) & 0xFF) * 0x101);
+    rc.blue = std::uint16_t(((colorref >> 16) & 0xFF) * 0x101);
+    rc.alpha = 0xFFFF;
+    XftColor color{};
+    if (!XftColorAllocValue(display(), visual(), colormap(), &rc, &color))
+        return;
+    XftDrawString8(d, &color, f, x, baseline, reinterpret_cast<const FcChar8*>(text), count);
+    XftColorFree(display(), visual(), colormap(), &color);
+}
+
+} // namespace x11::draw

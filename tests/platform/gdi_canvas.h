@@ -1,0 +1,100 @@
+// A bitmap in a memory context for the drawing tests, cleared to one colour, whose pixels are
+// read back from the server in one request; and a way to run drawing with X errors counted.
+#pragma once
+
+#include "gdi/gdi_internal.h"
+#include "winsys.h"
+#include "winsys_testing.h" // before Xlib, whose Font type would shadow GdiKind::Font
+#include "x11/display.h"
+
+#include <X11/Xutil.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testgdi {
+
+inline COLORREF colorOfPixel(unsigned long pixel) {
+    return COLORREF(((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16));
+}
+
+class Canvas {
+  public:
+    Canvas(int width, int height, COLORREF background = 0)
+        : width_(width), height_(height), dc_(CreateCompatibleDC(0)) {
+        // A bitmap compatible with a window's depth: make it through a real window context.
+        window_ = XCreateSimpleWindow(x11::display(), x11::rootWindow(), 0, 0, 1, 1, 0, 0, 0);
+        HDC wdc = gdi::createWindowContext(x11::Id(window_));
+        bitmap_ = CreateCompatibleBitmap(wdc, width, height);
+        gdi::releaseWindowContext(wdc);
+        old_ = SelectObject(dc_, bitmap_);
+        clear(background);
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+        DeleteObject(bitmap_);
+        XDestroyWindow(x11::display(), window_);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    void clear(COLORREF color) {
+        HBRUSH b = CreateSolidBrush(color);
+        RECT r{0, 0, std::int16_t(width_), std::int16_t(height_)};
+        FillRect(dc_, &r, b);
+        DeleteObject(b);
+    }
+
+    // Every pixel as 0x00BBGGRR, row by row.
+    std::vector<COLORREF> read() const {
+        std::vector<COLORREF> out;
+        XImage* img = XGetImage(x11::display(), gdi::pixmapOf(bitmap_), 0, 0, unsigned(width_),
+                                unsigned(height_), AllPlanes, ZPixmap);
+        if (!img)
+            return out;
+        out.reserve(size_t(width_ * height_));
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                out.push_back(colorOfPixel(XGetPixel(img, x, y)));
+        XDestroyImage(img);
+        return out;
+    }
+
+    // The picture as text, one character per pixel from `legend` (colour -> char), '?' for
+    // any other colour: what a failing test prints.
+    std::string picture(const std::vector<std::pair<COLORREF, char>>& legend) const {
+        auto px = read();
+        std::string s;
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                char c = '?';
+                for (auto [color, ch] : legend)
+                    if (px[size_t(y * width_ + x)] == color)
+                        c = ch;
+                s += c;
+            }
+            s += '\n';
+        }
+        return s;
+    }
+
+  private:
+    int width_, height_;
+    HDC dc_;
+    Window window_ = 0;
+    HBITMAP bitmap_ = 0;
+    HGDIOBJ old_ = 0;
+};
+
+// Runs fn with X errors trapped; the code of the first error, 0 when there was none.
+template <class Fn> int xErrorsDuring(Fn&& fn) {
+    return x11::trapErrors([](void* arg) { (*static_cast<Fn*>(arg))(); }, &fn);
+}
+
+} // namespace testgdi
