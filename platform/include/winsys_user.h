@@ -41,6 +41,39 @@ inline constexpr UINT WM_USER = 0x0400;
 
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 
+// Virtual-key codes (wParam of the key messages).
+inline constexpr WPARAM VK_BACK = 0x08;
+inline constexpr WPARAM VK_TAB = 0x09;
+inline constexpr WPARAM VK_RETURN = 0x0D;
+inline constexpr WPARAM VK_SHIFT = 0x10;
+inline constexpr WPARAM VK_CONTROL = 0x11;
+inline constexpr WPARAM VK_MENU = 0x12; // Alt
+inline constexpr WPARAM VK_ESCAPE = 0x1B;
+inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_PRIOR = 0x21;
+inline constexpr WPARAM VK_NEXT = 0x22;
+inline constexpr WPARAM VK_END = 0x23;
+inline constexpr WPARAM VK_HOME = 0x24;
+inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_UP = 0x26;
+inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_DOWN = 0x28;
+inline constexpr WPARAM VK_INSERT = 0x2D;
+inline constexpr WPARAM VK_DELETE = 0x2E;
+inline constexpr WPARAM VK_F1 = 0x70;
+inline constexpr WPARAM VK_F4 = 0x73;
+// Letters and digits are their upper-case ASCII codes: 'A'..'Z', '0'..'9'.
+
+// Mouse message wParam: buttons and keys held.
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+
+// Notification codes (high word of WM_COMMAND's lParam).
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr WORD EN_CHANGE = 0x0300;
+
 // Colour request types (high word of WM_CTLCOLOR's lParam).
 inline constexpr WORD CTLCOLOR_MSGBOX = 0;
 inline constexpr WORD CTLCOLOR_EDIT = 1;
@@ -74,6 +107,7 @@ inline constexpr DWORD SS_CENTER = 0x1;
 inline constexpr DWORD SS_RIGHT = 0x2;
 inline constexpr DWORD SS_ICON = 0x3;
 inline constexpr DWORD SS_BLACKRECT = 0x4;
+inline constexpr DWORD SS_NOPREFIX = 0x80;
 
 inline constexpr DWORD ES_LEFT = 0x0;
 inline constexpr DWORD ES_CENTER = 0x1;
@@ -83,12 +117,15 @@ inline constexpr DWORD ES_READONLY = 0x800;
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x0;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+inline constexpr DWORD BS_TYPEMASK = 0xF;
 
 inline constexpr UINT CS_VREDRAW = 0x0001;
 inline constexpr UINT CS_HREDRAW = 0x0002;
 
 inline constexpr int DLGWINDOWEXTRA = 30;
 inline constexpr int GWW_HINSTANCE = -6;
+inline constexpr int GWW_HWNDPARENT = -8;
+inline constexpr int GWW_ID = -12;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -158,8 +195,16 @@ struct PAINTSTRUCT {
     RECT rcPaint;
 };
 
-// Classes and windows.
+// Classes and windows. Every call refuses a stale or foreign HWND quietly: it does nothing and
+// returns 0 (FALSE). So does a zero HWND, except where 0 means the screen (GetDC) or no window
+// (PostMessage of a message for no window, PeekMessage's filter, InvalidateRect of all).
 BOOL RegisterClass(const WNDCLASS* wc);
+// A window of a registered class; for WS_CHILD windows idOrMenu is the control id. Sizes are
+// of the whole window; a top-level window has no frame of its own (the window manager draws
+// it), so its size is that of its client area. WM_CREATE's lParam is 0: the 32-bit lParam of
+// this interface cannot carry a pointer.
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int cx,
+                  int cy, HWND parent, HMENU idOrMenu, HINSTANCE instance, void* param);
 HICON LoadIcon(HINSTANCE instance, const char* name);
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
 HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc);
@@ -173,13 +218,18 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+HWND GetActiveWindow();
+// High bit set while the key is down, as of the last key message taken from the queue.
+short GetKeyState(int vk);
 HWND GetDlgItem(HWND dlg, int id);
 int GetDlgCtrlID(HWND hwnd);
 HWND GetParent(HWND hwnd);
 void SetWindowText(HWND hwnd, const char* text);
 int GetWindowText(HWND hwnd, char* buffer, int size);
+int GetWindowTextLength(HWND hwnd);
 void SetDlgItemText(HWND dlg, int id, const char* text);
-WORD GetWindowWord(HWND hwnd, int index);
+WORD GetWindowWord(HWND hwnd, int index); // GWW_* or a byte offset into the extra bytes
+WORD SetWindowWord(HWND hwnd, int index, WORD value);
 void GetClientRect(HWND hwnd, RECT* rect);
 void GetWindowRect(HWND hwnd, RECT* rect);
 void ClientToScreen(HWND hwnd, POINT* pt);

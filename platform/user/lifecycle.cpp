@@ -1,6 +1,9 @@
-// End of the window half (filled in as the window tree grows).
+// End of the window half: every window still alive is destroyed before the drawing half ends.
 #include "lifecycle.h"
+#include "user_internal.h"
 
 namespace user {
-void shutdown() {}
+void shutdown() {
+    destroyAllWindows();
+}
 } // namespace user

@@ -1,0 +1,317 @@
+// The dialog manager: windows built from dialog templates (CreateDialog, DialogBox and its
+// modal loop, EndDialog), dialog units from the template's font, DefDlgProc, and
+// IsDialogMessage, which applies the keyboard rules of dialog_keys.h.
+// Start at createDialog.
+#include "dialog_keys.h"
+#include "user_internal.h"
+
+#include "gdi/gdi_internal.h"
+#include "winsys_system.h"
+#include "x11/window_driver.h"
+
+#include <cstring>
+
+namespace user {
+namespace {
+
+// Pixels per four horizontal and per eight vertical dialog units: the font's average character
+// width and its height. A unit count becomes pixels by mulDiv, rounding to nearest.
+struct BaseUnits {
+    int x = 0, y = 0;
+    int px(int du) const { return mulDiv(du, x, 4); }
+    int py(int du) const { return mulDiv(du, y, 8); }
+};
+
+BaseUnits measure(HFONT font) {
+    BaseUnits units;
+    HDC hdc = gdi::createWindowContext(x11::drv::rootWindow());
+    if (hdc) {
+        HGDIOBJ old = SelectObject(hdc, font ? font : GetStockObject(SYSTEM_FONT));
+        TEXTMETRIC tm{};
+        if (GetTextMetrics(hdc, &tm)) {
+            units.x = tm.tmAveCharWidth;
+            units.y = tm.tmHeight;
+        }
+        if (old)
+            SelectObject(hdc, old);
+        gdi::releaseWindowContext(hdc);
+    }
+    if (units.x <= 0 || units.y <= 0)
+        units = BaseUnits{8, 16}; // no font at all: the classic system font's cell
+    return units;
+}
+
+HFONT templateFont(const DLGTEMPLATE& t) {
+    if (!(t.style & DS_SETFONT) || !t.faceName || t.pointSize <= 0)
+        return 0;
+    LOGFONT lf{};
+    lf.lfHeight = std::int16_t(-mulDiv(t.pointSize, x11::drv::screenDpi(), 72));
+    lf.lfWeight = FW_NORMAL;
+    std::strncpy(lf.lfFaceName, t.faceName, LF_FACESIZE - 1);
+    return CreateFontIndirect(&lf);
+}
+
+bool isPushButton(const Wnd* w) {
+    return sameName(w->cls->name.c_str(), "button") &&
+           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
+            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+}
+
+// The dialog's controls as the keyboard rules see them; `focus` gets the index of the one
+// holding the focus (-1 for none).
+std::vector<dlgkeys::Control> controlsOf(const Wnd* dlg, std::vector<HWND>* handles, int* focus) {
+    std::vector<dlgkeys::Control> out;
+    *focus = -1;
+    HWND focused = GetFocus();
+    for (HWND h : dlg->children) {
+        const Wnd* c = lookup(h);
+        if (!c)
+            continue;
+        dlgkeys::Control k;
+        k.id = c->id;
+        k.tabStop = (c->style & WS_TABSTOP) != 0;
+        k.usable = c->enabled() && (c->style & WS_VISIBLE);
+        k.pushButton = isPushButton(c);
+        k.isDefault = k.pushButton && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        k.mnemonic =
+            (c->style & SS_NOPREFIX) && !k.pushButton ? 0 : dlgkeys::mnemonicOf(c->text.c_str());
+        if (isDescendant(h, focused))
+            *focus = int(out.size());
+        out.push_back(k);
+        handles->push_back(h);
+    }
+    return out;
+}
+
+HWND firstTabStop(HWND dlg) {
+    Wnd* d = lookup(dlg);
+    if (!d)
+        return 0;
+    std::vector<HWND> handles;
+    int focus;
+    std::vector<dlgkeys::Control> controls = controlsOf(d, &handles, &focus);
+    int i = dlgkeys::nextTabStop(controls, -1, false);
+    return i < 0 ? HWND(0) : handles[std::size_t(i)];
+}
+
+void sendCommand(HWND dlg, int id, HWND control) {
+    SendMessage(dlg, WM_COMMAND, WPARAM(id), MAKELONG(control, BN_CLICKED));
+}
+
+// Builds the window and its controls. The window shows itself at the end when the template
+// says WS_VISIBLE, unless `modal` (DialogBox shows it after disabling the owner).
+HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc, bool modal) {
+    DWORD size = 0;
+    auto t = static_cast<const DLGTEMPLATE*>(findResource(instance, RT_DIALOG, name, &size));
+    if (!t || (owner && !lookup(owner)))
+        return 0;
+    HFONT font = templateFont(*t);
+    BaseUnits units = measure(font);
+    int x = units.px(t->x), y = units.py(t->y);
+    if (Wnd* o = lookup(topLevelOf(owner))) { // relative to the owner's client area
+        POINT origin{0, 0};
+        ClientToScreen(o->self, &origin);
+        x += origin.x;
+        y += origin.y;
+    }
+    CreateParams p{t->className ? t->className : kDialogClass,
+                   t->caption,
+                   t->style & ~WS_CHILD,
+                   x,
+                   y,
+                   units.px(t->cx),
+                   units.py(t->cy),
+                   0,
+                   owner,
+                   0,
+                   instance,
+                   true,
+                   proc,
+                   font,
+                   true};
+    HWND dlg = createWindow(p);
+    Wnd* d = lookup(dlg);
+    if (!d) {
+        if (font)
+            DeleteObject(font);
+        return 0;
+    }
+    d->ownsFont = font != 0;
+    d->modal = modal;
+    for (int i = 0; i < t->itemCount; ++i) {
+        const DLGITEMTEMPLATE& it = t->items[i];
+        CreateParams c{it.className,
+                       it.text,
+                       it.style | WS_CHILD,
+                       units.px(it.x),
+                       units.py(it.y),
+                       units.px(it.cx),
+                       units.py(it.cy),
+                       dlg,
+                       0,
+                       it.id,
+                       instance,
+                       false,
+                       nullptr,
+                       0,
+                       false};
+        HWND ctl = createWindow(c);
+        if (!lookup(dlg))
+            return 0; // a handler destroyed the dialog while it was being built
+        if (ctl && font)
+            SendMessage(ctl, WM_SETFONT, font, 0);
+    }
+    if (SendMessage(dlg, WM_INITDIALOG, firstTabStop(dlg), 0)) {
+        d = lookup(dlg);
+        if (d && !isDescendant(dlg, d->lastFocus))
+            d->lastFocus = firstTabStop(dlg); // takes the focus when the dialog shows
+    }
+    d = lookup(dlg);
+    if (!d)
+        return 0;
+    if ((t->style & WS_VISIBLE) && !modal)
+        showWindowNow(dlg, true);
+    return lookup(dlg) ? dlg : HWND(0);
+}
+
+} // namespace
+
+LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_ERASEBKGND: {
+        // The dialog asks itself for its background, as its controls ask it.
+        HDC hdc = HDC(wParam);
+        HBRUSH brush = HBRUSH(
+            LOWORD(DWORD(SendMessage(hwnd, WM_CTLCOLOR, hdc, MAKELONG(hwnd, CTLCOLOR_DLG)))));
+        bool owned = brush == 0;
+        if (owned)
+            brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(hdc, &r, brush);
+        if (owned)
+            DeleteObject(brush);
+        return 1;
+    }
+    case WM_CLOSE:
+        // A dialog's close request is a cancel, left to the dialog to act on.
+        PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELONG(GetDlgItem(hwnd, IDCANCEL), BN_CLICKED));
+        return 0;
+    case WM_INITDIALOG: return TRUE;
+    case WM_SETFOCUS: {
+        // The focus that arrives at the dialog goes on to the control that last had it.
+        HWND target = isDescendant(hwnd, w->lastFocus) && isEnabledChain(w->lastFocus)
+                          ? w->lastFocus
+                          : firstTabStop(hwnd);
+        if (target)
+            SetFocus(target);
+        return 0;
+    }
+    case WM_GETFONT: return w->font;
+    case WM_COMMAND:
+    case WM_SHOWWINDOW:
+    case WM_CTLCOLOR: return 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace user
+
+using namespace user;
+
+HWND CreateDialog(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc) {
+    return createDialog(instance, templateName, owner, proc, false);
+}
+
+int DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC proc) {
+    HWND dlg = createDialog(instance, templateName, owner, proc, true);
+    if (!dlg)
+        return -1;
+    HWND ownerTop = topLevelOf(owner);
+    HWND previousFocus = GetFocus();
+    bool reenable = ownerTop && IsWindowEnabled(ownerTop);
+    if (reenable)
+        EnableWindow(ownerTop, FALSE);
+    if (Wnd* d = lookup(dlg); d && !d->ended)
+        showWindowNow(dlg, true);
+
+    int result = 0;
+    MSG msg;
+    while (Wnd* d = lookup(dlg)) {
+        if (d->ended) {
+            result = d->result;
+            break;
+        }
+        if (!GetMessage(&msg, 0, 0, 0)) {
+            PostQuitMessage(msg.wParam); // the main loop still has to see it
+            break;
+        }
+        if (!IsDialogMessage(dlg, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    // The owner is enabled again before the box goes, so that it takes the activation back.
+    if (reenable && IsWindow(ownerTop))
+        EnableWindow(ownerTop, TRUE);
+    DestroyWindow(dlg);
+    if (IsWindow(ownerTop)) {
+        if (isDescendant(ownerTop, previousFocus) && isEnabledChain(previousFocus))
+            SetFocus(previousFocus);
+        else
+            SetFocus(ownerTop);
+    }
+    return result;
+}
+
+void EndDialog(HWND dlg, int result) {
+    Wnd* d = lookup(dlg);
+    if (!d || !d->isDialog || !d->modal)
+        return; // only a modal loop can end
+    d->ended = true;
+    d->result = result;
+}
+
+LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return 0;
+    if (DLGPROC proc = w->dlgProc) {
+        BOOL handled = proc(hwnd, msg, wParam, lParam);
+        if (!lookup(hwnd))
+            return handled;
+        if (handled) // a colour request's answer is the brush itself
+            return msg == WM_CTLCOLOR ? LRESULT(WORD(handled)) : LRESULT(handled);
+    }
+    return dialogDefault(hwnd, msg, wParam, lParam);
+}
+
+BOOL IsDialogMessage(HWND dlg, MSG* msg) {
+    Wnd* d = lookup(dlg);
+    if (!d || !msg || msg->message == WM_QUIT)
+        return FALSE;
+    if (msg->hwnd != dlg && !isDescendant(dlg, msg->hwnd))
+        return FALSE;
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        std::vector<HWND> handles;
+        int focus = -1;
+        std::vector<dlgkeys::Control> controls = controlsOf(d, &handles, &focus);
+        dlgkeys::Result r = dlgkeys::keyAction(controls, focus, msg->wParam,
+                                               msg->message == WM_SYSKEYDOWN, keyShiftDown());
+        switch (r.action) {
+        case dlgkeys::Action::None: break;
+        case dlgkeys::Action::Swallow: return TRUE;
+        case dlgkeys::Action::Focus: SetFocus(handles[std::size_t(r.index)]); return TRUE;
+        case dlgkeys::Action::Click:
+            sendCommand(dlg, r.id, handles[std::size_t(r.index)]);
+            return TRUE;
+        case dlgkeys::Action::Command: sendCommand(dlg, r.id, GetDlgItem(dlg, r.id)); return TRUE;
+        }
+    }
+    TranslateMessage(msg);
+    DispatchMessage(msg);
+    return TRUE;
+}

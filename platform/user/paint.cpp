@@ -1,0 +1,123 @@
+// Painting: invalid areas (a bounding box per window), BeginPaint and EndPaint, GetDC and
+// ReleaseDC, and DefWindowProc, whose defaults paint, erase and turn close requests into
+// WM_CLOSE. Drawing itself belongs to the drawing half (gdi_internal.h).
+#include "user_internal.h"
+
+#include "gdi/gdi_internal.h"
+#include "winsys_system.h"
+#include "x11/window_driver.h"
+
+#include <algorithm>
+
+namespace user {
+
+void invalidate(HWND hwnd, const RECT* rect, bool erase) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    RECT r{0, 0, std::int16_t(w->clientWidth()), std::int16_t(w->clientHeight())};
+    if (rect) {
+        r.left = std::max(r.left, rect->left);
+        r.top = std::max(r.top, rect->top);
+        r.right = std::min(r.right, rect->right);
+        r.bottom = std::min(r.bottom, rect->bottom);
+    }
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    if (w->hasInvalid) {
+        r.left = std::min(r.left, w->invalid.left);
+        r.top = std::min(r.top, w->invalid.top);
+        r.right = std::max(r.right, w->invalid.right);
+        r.bottom = std::max(r.bottom, w->invalid.bottom);
+    }
+    w->invalid = r;
+    w->hasInvalid = true;
+    w->erase = w->erase || erase;
+}
+
+// The class background: a brush, or a system colour index plus one.
+LRESULT eraseWithClassBrush(HWND hwnd, HDC hdc) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !w->cls->background)
+        return 0;
+    HBRUSH brush = w->cls->background;
+    bool owned = brush <= COLOR_BTNHIGHLIGHT + 1;
+    if (owned)
+        brush = CreateSolidBrush(GetSysColor(brush - 1));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(hdc, &r, brush);
+    if (owned)
+        DeleteObject(brush);
+    return 1;
+}
+
+} // namespace user
+
+using namespace user;
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !ps)
+        return 0;
+    RECT paint = w->hasInvalid ? w->invalid : RECT{0, 0, 0, 0};
+    bool erase = w->erase;
+    w->hasInvalid = false; // validated now: what is drawn from here on is up to date
+    w->erase = false;
+    HDC hdc = gdi::createWindowContext(w->xid);
+    *ps = PAINTSTRUCT{hdc, FALSE, paint};
+    if (!hdc)
+        return 0;
+    gdi::setClipRect(hdc, &paint);
+    if (erase)
+        ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, hdc, 0) ? FALSE : TRUE;
+    return hdc;
+}
+
+void EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (ps && ps->hdc && gdi::isWindowContext(ps->hdc))
+        gdi::releaseWindowContext(ps->hdc);
+}
+
+HDC GetDC(HWND hwnd) {
+    if (hwnd == 0)
+        return gdi::createWindowContext(x11::drv::rootWindow());
+    Wnd* w = lookup(hwnd);
+    return w ? gdi::createWindowContext(w->xid) : HDC(0);
+}
+
+int ReleaseDC(HWND, HDC hdc) {
+    if (!hdc || !gdi::isWindowContext(hdc))
+        return 0;
+    gdi::releaseWindowContext(hdc);
+    return 1;
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return eraseWithClassBrush(hwnd, HDC(wParam));
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE && isEnabledChain(hwnd))
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the top-level window, as its frame's close button does.
+        if (wParam == VK_F4) {
+            HWND top = topLevelOf(hwnd);
+            if (isEnabledChain(top))
+                SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    default: return 0;
+    }
+}

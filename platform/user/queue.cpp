@@ -1,0 +1,375 @@
+// The message queue: X events become messages (keys and mouse to the window that takes them,
+// exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
+// out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also SendMessage,
+// DispatchMessage, TranslateMessage, the layer's keyboard focus and key state.
+// Start at PeekMessage.
+#include "user_internal.h"
+
+#include "x11/window_driver.h"
+
+#include <array>
+#include <chrono>
+#include <deque>
+
+namespace user {
+namespace {
+
+namespace drv = x11::drv;
+
+struct QueuedMsg {
+    MSG msg;
+    unsigned mods = 0; // modifiers held when the input happened
+    unsigned ch = 0;   // the character a key types, for TranslateMessage
+};
+
+std::deque<QueuedMsg> g_posted;
+std::deque<QueuedMsg> g_input;
+bool g_quit = false;
+int g_quitCode = 0;
+
+HWND g_focus = 0;
+HWND g_active = 0;
+HWND g_pendingActivate = 0;
+
+// Key state as of the last message removed from the queue, as the dialog manager reads it.
+unsigned g_mods = 0;
+std::array<bool, 256> g_vkDown{};
+std::array<unsigned char, 256> g_charOfScan{};
+POINT g_cursor{};
+
+DWORD now() {
+    using namespace std::chrono;
+    return DWORD(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+MSG makeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return MSG{hwnd, message, wParam, lParam, now(), g_cursor};
+}
+
+void pushInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned mods,
+               unsigned ch = 0) {
+    g_input.push_back({makeMsg(hwnd, message, wParam, lParam), mods, ch});
+}
+
+WPARAM mouseKeys(unsigned mods, bool leftDown) {
+    return WPARAM((leftDown ? MK_LBUTTON : 0) | ((mods & drv::MOD_SHIFT) ? MK_SHIFT : 0) |
+                  ((mods & drv::MOD_CONTROL) ? MK_CONTROL : 0));
+}
+
+bool g_leftDown = false;
+
+// Keys go to the window with the layer's focus inside the top-level window X gave them to.
+void onKey(const drv::Event& ev) {
+    HWND top = topLevelOf(windowOfXid(ev.window));
+    if (!top)
+        return;
+    HWND target = isDescendant(top, g_focus) ? g_focus : top;
+    if (!isEnabledChain(target) || (ev.vk == 0 && ev.ch == 0))
+        return;
+    bool down = ev.kind == drv::EventKind::KeyDown;
+    bool alt = (ev.mods & drv::MOD_ALT) || (down && ev.vk == VK_MENU);
+    UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    DWORD lParam = 1u | (DWORD(ev.keycode & 0xFF) << 16) | (alt ? 1u << 29 : 0u);
+    if (!down)
+        lParam |= (1u << 30) | (1u << 31);
+    else if (ev.repeat)
+        lParam |= 1u << 30;
+    pushInput(target, message, WPARAM(ev.vk), LPARAM(lParam), ev.mods, ev.ch);
+}
+
+void onButton(const drv::Event& ev) {
+    HWND hwnd = windowOfXid(ev.window);
+    if (ev.button != 1 || !hwnd)
+        return;
+    bool down = ev.kind == drv::EventKind::ButtonDown;
+    g_leftDown = down;
+    g_cursor = POINT{std::int16_t(ev.rootX), std::int16_t(ev.rootY)};
+    if (!isEnabledChain(hwnd))
+        return;
+    HWND top = topLevelOf(hwnd);
+    if (down && top != g_active)
+        g_pendingActivate = top; // a click activates its top-level window
+    pushInput(hwnd, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, mouseKeys(ev.mods, down),
+              MAKELONG(WORD(ev.x), WORD(ev.y)), ev.mods);
+}
+
+void onMotion(const drv::Event& ev) {
+    HWND hwnd = windowOfXid(ev.window);
+    g_cursor = POINT{std::int16_t(ev.rootX), std::int16_t(ev.rootY)};
+    if (!hwnd || !isEnabledChain(hwnd))
+        return;
+    LPARAM pos = MAKELONG(WORD(ev.x), WORD(ev.y));
+    // Only the latest position of a run of moves matters.
+    if (!g_input.empty() && g_input.back().msg.message == WM_MOUSEMOVE &&
+        g_input.back().msg.hwnd == hwnd) {
+        g_input.back().msg.lParam = pos;
+        return;
+    }
+    pushInput(hwnd, WM_MOUSEMOVE, mouseKeys(ev.mods, g_leftDown), pos, ev.mods);
+}
+
+void onEvent(const drv::Event& ev) {
+    HWND hwnd = windowOfXid(ev.window);
+    Wnd* w = lookup(hwnd);
+    switch (ev.kind) {
+    case drv::EventKind::Exposure: {
+        RECT r{std::int16_t(ev.x), std::int16_t(ev.y), std::int16_t(ev.x + ev.width),
+               std::int16_t(ev.y + ev.height)};
+        invalidate(hwnd, &r, true);
+        break;
+    }
+    case drv::EventKind::KeyDown:
+    case drv::EventKind::KeyUp: onKey(ev); break;
+    case drv::EventKind::ButtonDown:
+    case drv::EventKind::ButtonUp: onButton(ev); break;
+    case drv::EventKind::Motion: onMotion(ev); break;
+    case drv::EventKind::CloseRequest:
+        // The frame's close button; a disabled window (the owner of a modal dialog) ignores it.
+        if (w && w->isTopLevel() && w->enabled())
+            pushInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
+        break;
+    case drv::EventKind::Mapped:
+        if (w && w->isTopLevel()) {
+            w->viewable = true;
+            if (hwnd == g_active)
+                drv::focusWindow(w->xid);
+        }
+        break;
+    case drv::EventKind::Unmapped:
+        if (w)
+            w->viewable = false;
+        break;
+    case drv::EventKind::Moved:
+        if (w && w->isTopLevel()) {
+            w->x = ev.x;
+            w->y = ev.y;
+        }
+        break;
+    case drv::EventKind::Focused:
+        if (w && w->isTopLevel() && hwnd != g_active && w->enabled())
+            g_pendingActivate = hwnd;
+        break;
+    case drv::EventKind::Nothing: break;
+    }
+}
+
+// Reads every waiting X event without blocking; activation changes, which send messages, are
+// applied once the reading is done.
+void readEvents() {
+    drv::Event ev;
+    while (drv::nextEvent(&ev))
+        onEvent(ev);
+    if (HWND top = g_pendingActivate) {
+        g_pendingActivate = 0;
+        if (lookup(top) && top != g_active)
+            setActiveTopLevel(top);
+    }
+}
+
+bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
+    if (hwnd && m.hwnd != hwnd && !isDescendant(hwnd, m.hwnd))
+        return false;
+    return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
+}
+
+void noteRemoved(const QueuedMsg& q) {
+    const MSG& m = q.msg;
+    if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) {
+        g_mods = q.mods;
+        bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        g_vkDown[m.wParam & 0xFF] = down;
+        if (down)
+            g_charOfScan[(DWORD(m.lParam) >> 16) & 0xFF] = static_cast<unsigned char>(q.ch);
+    } else if (m.message >= WM_MOUSEMOVE && m.message <= WM_LBUTTONUP) {
+        g_mods = q.mods;
+    }
+}
+
+bool take(std::deque<QueuedMsg>& queue, MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (!matches(it->msg, hwnd, first, last))
+            continue;
+        *msg = it->msg;
+        if (remove) {
+            QueuedMsg q = *it;
+            queue.erase(it);
+            noteRemoved(q);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool findPaint(MSG* msg, HWND hwnd, UINT first, UINT last) {
+    for (HWND h : windowsInCreationOrder()) {
+        Wnd* w = lookup(h);
+        if (!w || !w->hasInvalid || !IsWindowVisible(h))
+            continue;
+        MSG m = makeMsg(h, WM_PAINT, 0, 0);
+        if (!matches(m, hwnd, first, last))
+            continue;
+        *msg = m;
+        return true;
+    }
+    return false;
+}
+
+// The character a key types when the X event did not say (a message made by the program).
+unsigned charOfVirtualKey(WPARAM vk, bool shift) {
+    if (vk >= 'A' && vk <= 'Z')
+        return shift ? vk : vk + ('a' - 'A');
+    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE ||
+        vk == VK_TAB || vk == VK_BACK)
+        return vk;
+    return 0;
+}
+
+} // namespace
+
+void setActiveTopLevel(HWND top) {
+    Wnd* t = lookup(top);
+    if (!t || !t->isTopLevel()) {
+        g_active = 0;
+        return;
+    }
+    g_active = top;
+    if (t->style & WS_VISIBLE)
+        drv::focusWindow(t->xid); // not yet viewable: again when the map arrives
+    if (!isDescendant(top, g_focus)) {
+        Wnd* last = lookup(t->lastFocus);
+        SetFocus(last && isDescendant(top, last->self) && isEnabledChain(last->self) ? last->self
+                                                                                     : top);
+    }
+}
+
+void forgetWindow(HWND hwnd) {
+    if (isDescendant(hwnd, g_focus))
+        g_focus = 0;
+    if (g_pendingActivate == hwnd)
+        g_pendingActivate = 0;
+    if (g_active == hwnd) {
+        g_active = 0;
+        Wnd* w = lookup(hwnd);
+        Wnd* owner = w ? lookup(w->owner) : nullptr;
+        if (owner && owner->enabled() && !owner->destroying && (owner->style & WS_VISIBLE))
+            setActiveTopLevel(owner->self);
+    }
+}
+
+bool keyShiftDown() {
+    return (g_mods & drv::MOD_SHIFT) != 0;
+}
+
+} // namespace user
+
+using namespace user;
+
+BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    if (!msg)
+        return FALSE;
+    readEvents();
+    bool rm = (remove & PM_REMOVE) != 0;
+    if (take(g_posted, msg, hwnd, first, last, rm) || take(g_input, msg, hwnd, first, last, rm))
+        return TRUE;
+    if (findPaint(msg, hwnd, first, last))
+        return TRUE; // stays until the window is validated
+    MSG quit = MSG{0, WM_QUIT, WPARAM(g_quitCode), 0, now(), g_cursor};
+    if (g_quit && hwnd == 0 && matches(quit, 0, first, last)) {
+        *msg = quit;
+        if (rm)
+            g_quit = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
+    if (!msg)
+        return FALSE;
+    while (!PeekMessage(msg, hwnd, first, last, PM_REMOVE))
+        drv::waitForEvents(-1);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
+    unsigned ch = g_charOfScan[(DWORD(msg->lParam) >> 16) & 0xFF];
+    if (ch == 0)
+        ch = charOfVirtualKey(msg->wParam, keyShiftDown());
+    if (ch == 0)
+        return FALSE;
+    UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    g_posted.push_front({makeMsg(msg->hwnd, message, WPARAM(ch), msg->lParam), g_mods, ch});
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg)
+        return 0;
+    return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !w->proc)
+        return 0;
+    WNDPROC proc = w->proc;
+    return proc(hwnd, msg, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd && !lookup(hwnd))
+        return FALSE;
+    g_posted.push_back({makeMsg(hwnd, msg, wParam, lParam), g_mods, 0});
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    g_quit = true;
+    g_quitCode = exitCode;
+}
+
+HWND SetFocus(HWND hwnd) {
+    if (hwnd && (!lookup(hwnd) || !isEnabledChain(hwnd)))
+        return 0;
+    HWND old = g_focus;
+    if (old == hwnd)
+        return old;
+    g_focus = hwnd;
+    if (hwnd) {
+        HWND top = topLevelOf(hwnd);
+        Wnd* t = lookup(top);
+        if (hwnd != top)
+            t->lastFocus = hwnd;
+        if (g_active != top) {
+            g_active = top;
+            if (t->style & WS_VISIBLE)
+                drv::focusWindow(t->xid);
+        }
+    }
+    if (lookup(old))
+        SendMessage(old, WM_KILLFOCUS, hwnd, 0);
+    if (hwnd && g_focus == hwnd)
+        SendMessage(hwnd, WM_SETFOCUS, old, 0);
+    return old;
+}
+
+HWND GetFocus() {
+    return lookup(g_focus) ? g_focus : HWND(0);
+}
+
+HWND GetActiveWindow() {
+    return lookup(g_active) ? g_active : HWND(0);
+}
+
+short GetKeyState(int vk) {
+    bool down = false;
+    switch (vk) {
+    case VK_SHIFT: down = g_mods & drv::MOD_SHIFT; break;
+    case VK_CONTROL: down = g_mods & drv::MOD_CONTROL; break;
+    case VK_MENU: down = g_mods & drv::MOD_ALT; break;
+    default: down = vk >= 0 && vk < 256 && g_vkDown[std::size_t(vk)]; break;
+    }
+    return down ? short(0x8000) : short(0);
+}

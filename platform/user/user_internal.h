@@ -1,0 +1,136 @@
+// What the files of the window half share: the window record, the handle table that hands out
+// 16-bit HWNDs with a generation count, the class table and the queue hooks. Not part of the
+// public face.
+#pragma once
+
+#include "winsys_gdi.h"
+#include "winsys_user.h"
+#include "x11/xid.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace user {
+
+struct WindowClass {
+    std::string name;
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+    int cbWndExtra = 0;
+    HINSTANCE instance = 0;
+    HICON icon = 0;
+    HCURSOR cursor = 0;
+    HBRUSH background = 0;
+    void (*textChanged)(HWND) = nullptr; // the layer's own controls repaint their new text
+};
+
+// One window. Positions are the outer rectangle relative to the parent's client area, or to the
+// screen for a top-level window, whose X window is its client area.
+struct Wnd {
+    HWND self = 0;
+    const WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DLGPROC dlgProc = nullptr;
+    DWORD style = 0;
+    HWND parent = 0; // 0 for top-level windows
+    HWND owner = 0;
+    int id = 0;
+    HINSTANCE instance = 0;
+    std::string text;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    int border = 0; // 1 with WS_BORDER on a child: the non-client frame X draws
+    x11::Id xid = 0;
+    bool shownOnce = false;
+    bool destroying = false;
+    bool viewable = false; // the X window is mapped (top-level windows)
+    std::vector<BYTE> extra;
+    bool hasInvalid = false;
+    bool erase = false;
+    RECT invalid{};
+    std::vector<HWND> children; // in creation order, which is the dialog's tab order
+    HWND lastFocus = 0;         // top-level windows: where the focus was inside it
+    // Dialogs.
+    bool isDialog = false;
+    HFONT font = 0;
+    bool ownsFont = false;
+    bool modal = false;
+    bool ended = false;
+    int result = 0;
+    // Controls.
+    HFONT ctlFont = 0;
+    bool pressed = false;  // a button held down by the mouse (or the pointer left it)
+    bool tracking = false; // the mouse went down on the button and is not up yet
+
+    bool isTopLevel() const { return parent == 0; }
+    bool enabled() const { return !(style & WS_DISABLED); }
+    int clientWidth() const { return cx - 2 * border > 0 ? cx - 2 * border : 0; }
+    int clientHeight() const { return cy - 2 * border > 0 ? cy - 2 * border : 0; }
+};
+
+// The handle table. lookup() returns null for 0, stale and foreign handles; a record lives
+// until destroyWnd() frees it. Never keep a Wnd* across a call that may run a window
+// procedure: look the handle up again afterwards.
+Wnd* lookup(HWND hwnd);
+Wnd* allocWnd();
+void freeWnd(HWND hwnd);
+HWND windowOfXid(x11::Id xid);
+void mapXid(x11::Id xid, HWND hwnd);
+void unmapXid(x11::Id xid);
+const std::vector<HWND>& windowsInCreationOrder();
+
+// Classes (names matched without regard to case). The standard ones are registered on first use.
+const WindowClass* findClass(const char* name);
+extern const char* const kDialogClass;
+
+// Internal window creation with every field the dialog manager needs. 0 on failure.
+struct CreateParams {
+    const char* className;
+    const char* text;
+    DWORD style;
+    int x, y, cx, cy; // pixels
+    HWND parent;      // WS_CHILD windows
+    HWND owner;       // top-level windows
+    int id;
+    HINSTANCE instance;
+    bool dialog;
+    DLGPROC dlgProc;
+    HFONT font;
+    bool deferShow; // do not show at the end even with WS_VISIBLE (the caller shows)
+};
+HWND createWindow(const CreateParams& p);
+// Shows or hides: WM_SHOWWINDOW to a top-level window, then the X map (iconic on request).
+void showWindowNow(HWND hwnd, bool show, bool iconic = false);
+HWND topLevelOf(HWND hwnd);
+void destroyAllWindows();       // owners before what they own, when the display closes
+bool isEnabledChain(HWND hwnd); // the window and all its ancestors are enabled
+bool isDescendant(HWND ancestor, HWND hwnd);
+
+// Queue side.
+void setActiveTopLevel(HWND top); // the top-level window that holds the layer's focus
+void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
+void invalidate(HWND hwnd, const RECT* rect, bool erase);
+bool keyShiftDown(); // Shift as of the last key message removed from the queue
+
+// Dialog manager.
+LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Controls: window procedures of the standard classes.
+LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT editProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT buttonProc(HWND, UINT, WPARAM, LPARAM);
+void controlTextChanged(HWND hwnd);
+// The brush a control paints its background with: its parent's answer to WM_CTLCOLOR, or a new
+// brush of the default colour, which `owned` tells the caller to delete after painting.
+HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned);
+
+// Resources.
+const void* findResource(HINSTANCE instance, WORD type, const char* name, DWORD* size);
+bool sameName(const char* a, const char* b); // strings case-blind, integer names by value
+// The pixels of a loaded icon, rows top down as 0xAARRGGBB; false for an unknown handle.
+bool iconPixels(HICON icon, const std::uint32_t** argb, int* width, int* height);
+
+int mulDiv(int a, int b, int c); // a*b/c rounded to nearest, halves away from zero
+
+} // namespace user

@@ -1,0 +1,425 @@
+// The window tree: creating and destroying windows (one X window each), showing, enabling,
+// texts, instance words and the geometry the layer keeps itself so that point mapping needs no
+// round trip. Start at createWindow and DestroyWindow.
+#include "user_internal.h"
+
+#include "winsys_system.h"
+#include "x11/window_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace user {
+namespace {
+
+// Screen position of the window's client area.
+void clientOrigin(const Wnd* w, int* sx, int* sy) {
+    int x = 0, y = 0;
+    while (w) {
+        x += w->x + w->border;
+        y += w->y + w->border;
+        w = lookup(w->parent);
+    }
+    *sx = x;
+    *sy = y;
+}
+
+void sendTopLevelHints(Wnd* w) {
+    x11::drv::TopLevelHints h{};
+    h.title = w->text.c_str();
+    h.width = w->cx;
+    h.height = w->cy;
+    h.x = w->x;
+    h.y = w->y;
+    h.canMinimize = (w->style & WS_MINIMIZEBOX) != 0;
+    Wnd* owner = lookup(w->owner);
+    h.transientFor = owner ? owner->xid : 0;
+    h.modal = w->modal;
+    x11::drv::setTopLevelHints(w->xid, h);
+    const std::uint32_t* argb = nullptr;
+    int iw = 0, ih = 0;
+    if (w->cls && iconPixels(w->cls->icon, &argb, &iw, &ih))
+        x11::drv::setIcon(w->xid, argb, iw, ih);
+}
+
+void invalidateTree(HWND hwnd) {
+    invalidate(hwnd, nullptr, true);
+    if (Wnd* w = lookup(hwnd))
+        for (HWND child : std::vector<HWND>(w->children))
+            invalidateTree(child);
+}
+
+// Owned windows, then children; each goes through its own WM_DESTROY first.
+void destroyDependents(HWND hwnd) {
+    std::vector<HWND> owned;
+    for (HWND h : windowsInCreationOrder()) {
+        Wnd* o = lookup(h);
+        if (o && o->owner == hwnd)
+            owned.push_back(h);
+    }
+    for (HWND h : owned)
+        DestroyWindow(h);
+    if (Wnd* w = lookup(hwnd))
+        for (HWND h : std::vector<HWND>(w->children))
+            DestroyWindow(h);
+}
+
+// Frees what the window holds (its X window, its dialog font, its handle).
+void releaseWindow(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (Wnd* parent = lookup(w->parent))
+        std::erase(parent->children, hwnd);
+    forgetWindow(hwnd);
+    if (w->ownsFont && w->font)
+        DeleteObject(w->font);
+    x11::drv::destroyWindow(w->xid);
+    unmapXid(w->xid);
+    freeWnd(hwnd);
+}
+
+} // namespace
+
+HWND topLevelOf(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    while (w && w->parent)
+        w = lookup(w->parent);
+    return w ? w->self : HWND(0);
+}
+
+bool isEnabledChain(HWND hwnd) {
+    for (Wnd* w = lookup(hwnd); w; w = lookup(w->parent))
+        if (!w->enabled())
+            return false;
+    return lookup(hwnd) != nullptr;
+}
+
+bool isDescendant(HWND ancestor, HWND hwnd) {
+    for (Wnd* w = lookup(hwnd); w; w = lookup(w->parent))
+        if (w->self == ancestor)
+            return true;
+    return false;
+}
+
+HWND createWindow(const CreateParams& p) {
+    const WindowClass* cls = findClass(p.className);
+    if (!cls)
+        return 0;
+    bool child = (p.style & WS_CHILD) != 0;
+    Wnd* parent = child ? lookup(p.parent) : nullptr;
+    if (child && (!parent || parent->destroying))
+        return 0;
+    Wnd* w = allocWnd();
+    if (!w)
+        return 0;
+    HWND self = w->self;
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->dlgProc = p.dlgProc;
+    w->style = p.style & ~WS_VISIBLE; // becomes visible when shown below
+    w->parent = child ? parent->self : HWND(0);
+    w->owner = child ? HWND(0) : topLevelOf(p.owner);
+    w->id = p.id;
+    w->instance = p.instance;
+    w->text = p.text ? p.text : "";
+    w->x = p.x;
+    w->y = p.y;
+    w->cx = std::max(p.cx, 0);
+    w->cy = std::max(p.cy, 0);
+    // The thin border is the X window's own border, drawn by the server outside the client area.
+    w->border = child && (p.style & WS_BORDER) ? std::max(1, GetSystemMetrics(SM_CXBORDER)) : 0;
+    w->extra.assign(std::size_t(cls->cbWndExtra), 0);
+    w->isDialog = p.dialog;
+    w->font = p.font;
+    w->xid = x11::drv::createWindow(parent ? parent->xid : 0, w->x, w->y, w->clientWidth(),
+                                    w->clientHeight(), w->border);
+    mapXid(w->xid, self);
+    if (parent)
+        parent->children.push_back(self);
+
+    // WM_CREATE comes with lParam 0: the 32-bit lParam cannot carry a pointer to the
+    // creation record.
+    if (SendMessage(self, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(self);
+        return 0;
+    }
+    w = lookup(self);
+    if (!w)
+        return 0;
+    if ((p.style & WS_VISIBLE) && !p.deferShow)
+        showWindowNow(self, true);
+    return self;
+}
+
+void showWindowNow(HWND hwnd, bool show, bool iconic) {
+    Wnd* w = lookup(hwnd);
+    if (!w || bool(w->style & WS_VISIBLE) == show)
+        return;
+    bool first = !w->shownOnce;
+    if (show && first && w->isTopLevel())
+        sendTopLevelHints(w);
+    w->shownOnce = true;
+    if (show)
+        w->style |= WS_VISIBLE;
+    else
+        w->style &= ~WS_VISIBLE;
+    // Top-level windows hear of every change of their visibility, before it shows.
+    if (w->isTopLevel())
+        SendMessage(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+    w = lookup(hwnd);
+    if (!w)
+        return;
+    if (show) {
+        invalidateTree(hwnd); // what becomes visible is painted, parents first
+        if (iconic)
+            x11::drv::iconifyWindow(w->xid); // maps it iconic when it was not mapped yet
+        else
+            x11::drv::mapWindow(w->xid);
+        if (w->isTopLevel())
+            setActiveTopLevel(hwnd);
+    } else {
+        x11::drv::unmapWindow(w->xid);
+        w->viewable = false;
+    }
+}
+
+} // namespace user
+
+using namespace user;
+
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int cx,
+                  int cy, HWND parent, HMENU idOrMenu, HINSTANCE instance, void*) {
+    CreateParams p{className, title, style,   x,      y,
+                   cx,        cy,    parent,  parent, (style & WS_CHILD) ? int(idOrMenu) : 0,
+                   instance,  false, nullptr, 0,      false};
+    return createWindow(p);
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->destroying)
+        return FALSE; // gone, or already on its way (a handler inside its own destruction)
+    w->destroying = true;
+    if (w->isTopLevel() && (w->style & WS_VISIBLE))
+        x11::drv::unmapWindow(w->xid); // nothing of a dying window stays on the screen
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    destroyDependents(hwnd);
+    releaseWindow(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    return lookup(hwnd) ? TRUE : FALSE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmdShow) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return FALSE;
+    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    switch (cmdShow) {
+    case SW_HIDE: showWindowNow(hwnd, false); break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        if (w->isTopLevel())
+            w->style |= WS_MINIMIZE;
+        if (wasVisible && w->isTopLevel())
+            x11::drv::iconifyWindow(w->xid);
+        else
+            showWindowNow(hwnd, true, w->isTopLevel());
+        break;
+    default:
+        w->style &= ~WS_MINIMIZE;
+        if (wasVisible && w->isTopLevel())
+            x11::drv::mapWindow(w->xid); // restores an iconified window
+        showWindowNow(hwnd, true);
+        break;
+    }
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return FALSE;
+    for (; w; w = lookup(w->parent))
+        if (!(w->style & WS_VISIBLE))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return FALSE;
+    BOOL wasDisabled = w->enabled() ? FALSE : TRUE;
+    if (bool(enable) == !wasDisabled)
+        return wasDisabled;
+    if (enable) {
+        w->style &= ~WS_DISABLED;
+    } else {
+        w->style |= WS_DISABLED;
+        w->pressed = w->tracking = false;
+        if (isDescendant(hwnd, GetFocus()))
+            SetFocus(0);
+    }
+    SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    return w && w->enabled() ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    return w ? (w->parent ? w->parent : w->owner) : HWND(0);
+}
+
+HWND GetDlgItem(HWND dlg, int id) {
+    Wnd* w = lookup(dlg);
+    if (!w)
+        return 0;
+    for (HWND h : w->children) {
+        Wnd* c = lookup(h);
+        if (c && WORD(c->id) == WORD(id))
+            return h;
+    }
+    return 0;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    return w && w->parent ? w->id : 0;
+}
+
+void SetWindowText(HWND hwnd, const char* text) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->text = text ? text : "";
+    if (w->isTopLevel() && w->shownOnce)
+        x11::drv::setTitle(w->xid, w->text.c_str());
+    if (w->cls->textChanged)
+        w->cls->textChanged(hwnd);
+}
+
+int GetWindowText(HWND hwnd, char* buffer, int size) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !buffer || size <= 0)
+        return 0;
+    std::size_t n = std::min(w->text.size(), std::size_t(size - 1));
+    std::memcpy(buffer, w->text.data(), n);
+    buffer[n] = '\0';
+    return int(n);
+}
+
+int GetWindowTextLength(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    return w ? int(w->text.size()) : 0;
+}
+
+void SetDlgItemText(HWND dlg, int id, const char* text) {
+    SetWindowText(GetDlgItem(dlg, id), text);
+}
+
+WORD GetWindowWord(HWND hwnd, int index) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return 0;
+    switch (index) {
+    case GWW_HINSTANCE: return w->instance;
+    case GWW_HWNDPARENT: return GetParent(hwnd);
+    case GWW_ID: return WORD(w->id);
+    default: break;
+    }
+    if (index < 0 || std::size_t(index) + 2 > w->extra.size())
+        return 0;
+    return WORD(w->extra[std::size_t(index)] | (w->extra[std::size_t(index) + 1] << 8));
+}
+
+WORD SetWindowWord(HWND hwnd, int index, WORD value) {
+    Wnd* w = lookup(hwnd);
+    if (!w || index < 0 || std::size_t(index) + 2 > w->extra.size())
+        return 0;
+    WORD old = GetWindowWord(hwnd, index);
+    w->extra[std::size_t(index)] = BYTE(value & 0xFF);
+    w->extra[std::size_t(index) + 1] = BYTE(value >> 8);
+    return old;
+}
+
+void GetClientRect(HWND hwnd, RECT* rect) {
+    Wnd* w = lookup(hwnd);
+    if (!rect)
+        return;
+    *rect = RECT{0, 0, 0, 0};
+    if (w)
+        *rect = RECT{0, 0, std::int16_t(w->clientWidth()), std::int16_t(w->clientHeight())};
+}
+
+void GetWindowRect(HWND hwnd, RECT* rect) {
+    Wnd* w = lookup(hwnd);
+    if (!rect || !w)
+        return;
+    int sx = 0, sy = 0;
+    clientOrigin(w, &sx, &sy);
+    sx -= w->border;
+    sy -= w->border;
+    *rect = RECT{std::int16_t(sx), std::int16_t(sy), std::int16_t(sx + w->cx),
+                 std::int16_t(sy + w->cy)};
+}
+
+void ClientToScreen(HWND hwnd, POINT* pt) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !pt)
+        return;
+    int sx = 0, sy = 0;
+    clientOrigin(w, &sx, &sy);
+    pt->x = std::int16_t(pt->x + sx);
+    pt->y = std::int16_t(pt->y + sy);
+}
+
+void ScreenToClient(HWND hwnd, POINT* pt) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !pt)
+        return;
+    int sx = 0, sy = 0;
+    clientOrigin(w, &sx, &sy);
+    pt->x = std::int16_t(pt->x - sx);
+    pt->y = std::int16_t(pt->y - sy);
+}
+
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (hwnd == 0) {
+        std::vector<HWND> all = windowsInCreationOrder();
+        for (HWND h : all)
+            invalidate(h, rect, erase != 0);
+        return;
+    }
+    invalidate(hwnd, rect, erase != 0);
+}
+
+void UpdateWindow(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (w && w->hasInvalid && IsWindowVisible(hwnd))
+        SendMessage(hwnd, WM_PAINT, 0, 0);
+}
+
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+    return proc;
+}
+void FreeProcInstance(FARPROC) {}
+
+namespace user {
+void destroyAllWindows() {
+    while (!windowsInCreationOrder().empty()) {
+        HWND h = topLevelOf(windowsInCreationOrder().front());
+        Wnd* w = lookup(h);
+        while (w && w->owner && lookup(w->owner))
+            w = lookup(w->owner);
+        if (!w || !DestroyWindow(w->self))
+            break;
+    }
+}
+} // namespace user

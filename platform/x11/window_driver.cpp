@@ -1,0 +1,261 @@
+// The X side of windows: creating and mapping X windows, the window-manager properties of
+// top-level windows (ICCCM and EWMH), and waiting on the connection. Event translation lives in
+// window_events.cpp. Start at createWindow.
+#include "x11/window_driver.h"
+
+#include "x11/display.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace x11::drv {
+namespace {
+
+// Atoms are interned once per connection.
+struct Atoms {
+    Display* owner = nullptr;
+    Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmPid, netWmIcon, motifHints,
+        netWmState, netWmStateModal, netWmWindowType, typeDialog, typeNormal;
+};
+Atoms g_atoms;
+Cursor g_arrow = 0;
+Display* g_arrowOwner = nullptr;
+
+const Atoms& atoms() {
+    Display* dpy = display();
+    if (g_atoms.owner != dpy) {
+        auto in = [dpy](const char* name) { return XInternAtom(dpy, name, False); };
+        g_atoms.owner = dpy;
+        g_atoms.wmProtocols = in("WM_PROTOCOLS");
+        g_atoms.wmDeleteWindow = in("WM_DELETE_WINDOW");
+        g_atoms.netWmName = in("_NET_WM_NAME");
+        g_atoms.utf8String = in("UTF8_STRING");
+        g_atoms.netWmPid = in("_NET_WM_PID");
+        g_atoms.netWmIcon = in("_NET_WM_ICON");
+        g_atoms.motifHints = in("_MOTIF_WM_HINTS");
+        g_atoms.netWmState = in("_NET_WM_STATE");
+        g_atoms.netWmStateModal = in("_NET_WM_STATE_MODAL");
+        g_atoms.netWmWindowType = in("_NET_WM_WINDOW_TYPE");
+        g_atoms.typeDialog = in("_NET_WM_WINDOW_TYPE_DIALOG");
+        g_atoms.typeNormal = in("_NET_WM_WINDOW_TYPE_NORMAL");
+    }
+    return g_atoms;
+}
+
+Cursor arrowCursor() {
+    if (g_arrowOwner != display()) {
+        g_arrowOwner = display();
+        g_arrow = XCreateFontCursor(display(), XC_left_ptr);
+    }
+    return g_arrow;
+}
+
+unsigned clampSize(int v) {
+    return v < 1 ? 1u : v > 0xFFFF ? 0xFFFFu : unsigned(v);
+}
+
+// Top-level windows take keys, focus and structure changes; children only what is drawn or
+// clicked in them, so keys propagate to their top-level window.
+constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                 ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
+                                 FocusChangeMask;
+constexpr long kChildEvents =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+// WM_CLASS: the instance name is the program's own name, the class that name capitalised.
+void setClassHint(Window w) {
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "torvane";
+    std::string cls = name;
+    if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z')
+        cls[0] = char(cls[0] - 'a' + 'A');
+    XClassHint hint{name.data(), cls.data()};
+    XSetClassHint(display(), w, &hint);
+}
+
+void setAtomProperty(Window w, Atom property, const Atom* values, int count) {
+    XChangeProperty(display(), w, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values), count);
+}
+
+} // namespace
+
+Id createWindow(Id parent, int x, int y, int width, int height, int border) {
+    Display* dpy = display();
+    bool topLevel = parent == 0;
+    XSetWindowAttributes attrs{};
+    attrs.background_pixmap = None; // the server never clears: no flicker before WM_PAINT
+    attrs.border_pixel = pixelOf(0);
+    attrs.event_mask = topLevel ? kTopLevelEvents : kChildEvents;
+    attrs.colormap = colormap();
+    unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
+    if (topLevel) {
+        attrs.cursor = arrowCursor();
+        mask |= CWCursor;
+    }
+    Window w = XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y,
+                             clampSize(width), clampSize(height), unsigned(border), depth(),
+                             InputOutput, visual(), mask, &attrs);
+    if (topLevel) {
+        Atom del = atoms().wmDeleteWindow;
+        XSetWMProtocols(dpy, w, &del, 1);
+        setClassHint(w);
+    }
+    return Id(w);
+}
+
+void destroyWindow(Id window) {
+    XDestroyWindow(display(), Window(window));
+}
+void mapWindow(Id window) {
+    XMapWindow(display(), Window(window));
+}
+void unmapWindow(Id window) {
+    XUnmapWindow(display(), Window(window));
+}
+
+void iconifyWindow(Id window) {
+    XWindowAttributes wa;
+    if (XGetWindowAttributes(display(), Window(window), &wa) && wa.map_state == IsUnmapped) {
+        XWMHints hints{};
+        hints.flags = StateHint | InputHint;
+        hints.input = True;
+        hints.initial_state = IconicState;
+        XSetWMHints(display(), Window(window), &hints);
+        XMapWindow(display(), Window(window));
+        return;
+    }
+    XIconifyWindow(display(), Window(window), screen());
+}
+
+void moveResizeWindow(Id window, int x, int y, int width, int height) {
+    XMoveResizeWindow(display(), Window(window), x, y, clampSize(width), clampSize(height));
+}
+
+void setTitle(Id window, const char* utf8) {
+    Display* dpy = display();
+    const char* text = utf8 ? utf8 : "";
+    XChangeProperty(dpy, Window(window), atoms().netWmName, atoms().utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text), int(std::strlen(text)));
+    XStoreName(dpy, Window(window), text);
+}
+
+void setTopLevelHints(Id id, const TopLevelHints& h) {
+    Display* dpy = display();
+    Window w = Window(id);
+    const Atoms& a = atoms();
+    setTitle(id, h.title);
+
+    XSizeHints size{};
+    size.flags = PPosition | USPosition | PMinSize | PMaxSize;
+    size.x = h.x;
+    size.y = h.y;
+    size.min_width = size.max_width = int(clampSize(h.width));
+    size.min_height = size.max_height = int(clampSize(h.height));
+    XSetWMNormalHints(dpy, w, &size);
+
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+    XSetWMHints(dpy, w, &wm);
+
+    // Motif hints: flags = functions given; move and close always, minimise on request, never
+    // resize or maximise (the window's size is fixed by its template).
+    constexpr long kFunctions = 1, kFuncMove = 4, kFuncMinimize = 8, kFuncClose = 32;
+    long motif[5] = {kFunctions, kFuncMove | kFuncClose | (h.canMinimize ? kFuncMinimize : 0), 0, 0,
+                     0};
+    XChangeProperty(dpy, w, a.motifHints, a.motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+
+    long pid = long(getpid());
+    XChangeProperty(dpy, w, a.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8,
+                              std::strlen(host)};
+        XSetWMClientMachine(dpy, w, &machine);
+    }
+
+    Atom type = h.transientFor ? a.typeDialog : a.typeNormal;
+    setAtomProperty(w, a.netWmWindowType, &type, 1);
+    if (h.transientFor)
+        XSetTransientForHint(dpy, w, Window(h.transientFor));
+    if (h.modal)
+        setAtomProperty(w, a.netWmState, &a.netWmStateModal, 1);
+    else
+        XDeleteProperty(dpy, w, a.netWmState);
+}
+
+void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
+    if (!argb || width <= 0 || height <= 0)
+        return;
+    // Format 32 properties travel as longs in Xlib, whatever the size of long.
+    std::vector<long> data;
+    data.reserve(std::size_t(width) * std::size_t(height) + 2);
+    data.push_back(width);
+    data.push_back(height);
+    for (int i = 0; i < width * height; ++i)
+        data.push_back(long(argb[i]));
+    XChangeProperty(display(), Window(window), atoms().netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
+}
+
+// The window may not be viewable yet (a window manager holds its map back): the error that
+// brings is expected, and the focus follows once the map is reported.
+void focusWindow(Id window) {
+    Window w = Window(window);
+    trapErrors(
+        [](void* arg) {
+            XSetInputFocus(display(), *static_cast<Window*>(arg), RevertToParent, CurrentTime);
+        },
+        &w);
+}
+
+Id rootWindow() {
+    return Id(x11::rootWindow());
+}
+
+int screenDpi() {
+    const char* value = XGetDefault(display(), "Xft", "dpi");
+    if (value) {
+        double dpi = std::atof(value);
+        if (dpi >= 24 && dpi <= 960)
+            return int(std::lround(dpi));
+    }
+    return 96;
+}
+
+int screenWidth() {
+    return XDisplayWidth(display(), screen());
+}
+int screenHeight() {
+    return XDisplayHeight(display(), screen());
+}
+
+void flush() {
+    XFlush(display());
+}
+
+void waitForEvents(int timeoutMs) {
+    Display* dpy = display();
+    if (XPending(dpy) > 0)
+        return;
+    pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
+    while (poll(&pfd, 1, timeoutMs) < 0 && errno == EINTR) {
+    }
+    // A hung-up connection is noticed by the next XPending, whose I/O error handler ends the
+    // process; nothing here loops on a dead socket.
+}
+
+} // namespace x11::drv

@@ -1,0 +1,94 @@
+// The contract between the window half (platform/user) and X: one X window per window, the
+// window-manager hints, and X events translated into plain records. The window half keeps all
+// state and validates every handle; this driver only carries out what it is told.
+#pragma once
+
+#include "x11/xid.h"
+
+#include <cstdint>
+
+namespace x11::drv {
+
+// What a top-level window tells the window manager.
+struct TopLevelHints {
+    const char* title; // UTF-8; _NET_WM_NAME and WM_NAME
+    int width, height; // fixed size: WM_NORMAL_HINTS min = max
+    int x, y;          // wanted position of the client area on the screen
+    bool canMinimize;  // _MOTIF_WM_HINTS: minimise among the functions
+    Id transientFor;   // WM_TRANSIENT_FOR and a dialog window type when not 0
+    bool modal;        // _NET_WM_STATE_MODAL
+};
+
+// One X event in the terms the window half needs. (The names avoid Xlib's macros: None,
+// Expose, FocusIn.)
+enum class EventKind {
+    Nothing,
+    Exposure,     // x, y, width, height: an area of `window` to repaint
+    KeyDown,      // vk, ch, keycode, mods; repeat: an auto-repeated press
+    KeyUp,        // vk, ch, keycode, mods
+    ButtonDown,   // button, x, y (window), rootX, rootY, mods
+    ButtonUp,     // as ButtonDown
+    Motion,       // x, y, rootX, rootY, mods
+    CloseRequest, // the frame asks a top-level window to close (WM_DELETE_WINDOW)
+    Mapped,       // `window` became viewable (MapNotify)
+    Unmapped,     // `window` was unmapped (iconified by the window manager, or hidden)
+    Moved,        // x, y: a top-level window's client area moved on the screen
+    Focused,      // the X input focus arrived at a top-level window
+};
+
+inline constexpr unsigned MOD_SHIFT = 1;
+inline constexpr unsigned MOD_CONTROL = 2;
+inline constexpr unsigned MOD_ALT = 4;
+
+struct Event {
+    EventKind kind = EventKind::Nothing;
+    Id window = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    int rootX = 0, rootY = 0;
+    unsigned vk = 0;      // virtual-key code (0 for keys the layer does not know)
+    unsigned ch = 0;      // the Latin-1 character the key types with the modifiers held, or 0
+    unsigned keycode = 0; // the X key code, 8..255
+    unsigned mods = 0;    // MOD_* held when the event happened
+    unsigned button = 0;  // 1 = left, 2 = middle, 3 = right
+    bool repeat = false;
+    std::uint32_t time = 0; // server time in milliseconds
+};
+
+// Creates an X window: a top-level one (parent 0) at screen position x, y, or a child of
+// `parent`. Never cleared by the server (no background); border is 0 or 1 pixel of black.
+Id createWindow(Id parent, int x, int y, int width, int height, int border);
+// Destroys the X window and its subwindows.
+void destroyWindow(Id window);
+// Makes the window mapped / unmapped.
+void mapWindow(Id window);
+void unmapWindow(Id window);
+// Asks the window manager to iconify a top-level window (ICCCM WM_CHANGE_STATE); an unmapped
+// window starts iconic instead.
+void iconifyWindow(Id window);
+// Moves and resizes (sizes below 1 become 1).
+void moveResizeWindow(Id window, int x, int y, int width, int height);
+// Sets every window-manager property of a top-level window; call before the first map.
+void setTopLevelHints(Id window, const TopLevelHints& hints);
+// Replaces the title of a top-level window.
+void setTitle(Id window, const char* utf8);
+// The icon as _NET_WM_ICON: width*height pixels 0xAARRGGBB, rows top down.
+void setIcon(Id window, const std::uint32_t* argb, int width, int height);
+// Gives the X input focus to a top-level window; quietly nothing while it is not viewable.
+void focusWindow(Id window);
+
+// The root window, and the screen's resolution for fonts (Xft.dpi, 96 when unset).
+Id rootWindow();
+int screenDpi();
+int screenWidth();
+int screenHeight();
+
+// Reads waiting events without blocking; true and one event in `out` when there was one.
+// Events of no interest are consumed and skipped.
+bool nextEvent(Event* out);
+// Sends what is buffered and waits (poll on the connection, no spinning) until the server has
+// something for us or timeoutMs passes (-1: no limit).
+void waitForEvents(int timeoutMs);
+// Sends what is buffered to the server.
+void flush();
+
+} // namespace x11::drv

@@ -1,0 +1,224 @@
+// X events into the plain records of window_driver.h: one translator per X event type in a
+// table, the keysym to virtual-key mapping, and auto-repeat detection. Start at nextEvent.
+#include "x11/window_driver.h"
+
+#include "x11/display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <array>
+
+namespace x11::drv {
+namespace {
+
+// Virtual-key codes of the keys the layer knows, by their unshifted keysym.
+unsigned virtualKeyOf(KeySym sym) {
+    if (sym >= XK_a && sym <= XK_z)
+        return unsigned('A' + (sym - XK_a));
+    if (sym >= XK_A && sym <= XK_Z)
+        return unsigned('A' + (sym - XK_A));
+    if (sym >= XK_0 && sym <= XK_9)
+        return unsigned('0' + (sym - XK_0));
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return unsigned(0x70 + (sym - XK_F1));
+    switch (sym) {
+    case XK_BackSpace: return 0x08;
+    case XK_Tab:
+    case XK_ISO_Left_Tab: return 0x09;
+    case XK_Return:
+    case XK_KP_Enter: return 0x0D;
+    case XK_Shift_L:
+    case XK_Shift_R: return 0x10;
+    case XK_Control_L:
+    case XK_Control_R: return 0x11;
+    case XK_Alt_L:
+    case XK_Alt_R:
+    case XK_Meta_L:
+    case XK_Meta_R: return 0x12;
+    case XK_Escape: return 0x1B;
+    case XK_space: return 0x20;
+    case XK_Prior: return 0x21;
+    case XK_Next: return 0x22;
+    case XK_End: return 0x23;
+    case XK_Home: return 0x24;
+    case XK_Left: return 0x25;
+    case XK_Up: return 0x26;
+    case XK_Right: return 0x27;
+    case XK_Down: return 0x28;
+    case XK_Insert: return 0x2D;
+    case XK_Delete: return 0x2E;
+    default: return 0;
+    }
+}
+
+unsigned modsOf(unsigned state) {
+    return ((state & ShiftMask) ? MOD_SHIFT : 0u) | ((state & ControlMask) ? MOD_CONTROL : 0u) |
+           ((state & Mod1Mask) ? MOD_ALT : 0u);
+}
+
+// Keys held down, to tell an auto-repeated press (no release in between, once detectable
+// auto-repeat is on) from a new one.
+std::array<bool, 256> g_keyDown{};
+Display* g_repeatSetFor = nullptr;
+
+bool translateKey(XEvent& ev, Event* out) {
+    XKeyEvent& k = ev.xkey;
+    bool press = ev.type == KeyPress;
+    out->kind = press ? EventKind::KeyDown : EventKind::KeyUp;
+    out->window = Id(k.window);
+    out->keycode = k.keycode & 0xFF;
+    out->mods = modsOf(k.state);
+    out->time = std::uint32_t(k.time);
+    out->vk = virtualKeyOf(XkbKeycodeToKeysym(k.display, KeyCode(k.keycode), 0, 0));
+    char text[8] = {};
+    KeySym typed = NoSymbol;
+    XKeyEvent plain = k;
+    plain.state &= ~unsigned(Mod1Mask | ControlMask); // the character as typed without Alt
+    int n = XLookupString(&plain, text, sizeof text, &typed, nullptr);
+    out->ch = n == 1 ? unsigned(static_cast<unsigned char>(text[0])) : 0u;
+    out->repeat = press && g_keyDown[out->keycode];
+    g_keyDown[out->keycode] = press;
+    return true;
+}
+
+bool translateButton(XEvent& ev, Event* out) {
+    XButtonEvent& b = ev.xbutton;
+    if (b.button < 1 || b.button > 3)
+        return false; // wheel steps: nothing in this layer uses them
+    out->kind = ev.type == ButtonPress ? EventKind::ButtonDown : EventKind::ButtonUp;
+    out->window = Id(b.window);
+    out->button = b.button;
+    out->x = b.x;
+    out->y = b.y;
+    out->rootX = b.x_root;
+    out->rootY = b.y_root;
+    out->mods = modsOf(b.state);
+    out->time = std::uint32_t(b.time);
+    return true;
+}
+
+bool translateMotion(XEvent& ev, Event* out) {
+    // Only the latest position matters: skip older motion of the same window still queued.
+    while (XCheckTypedWindowEvent(ev.xmotion.display, ev.xmotion.window, MotionNotify, &ev)) {
+    }
+    XMotionEvent& m = ev.xmotion;
+    out->kind = EventKind::Motion;
+    out->window = Id(m.window);
+    out->x = m.x;
+    out->y = m.y;
+    out->rootX = m.x_root;
+    out->rootY = m.y_root;
+    out->mods = modsOf(m.state);
+    out->time = std::uint32_t(m.time);
+    return true;
+}
+
+bool translateExpose(XEvent& ev, Event* out) {
+    XExposeEvent& e = ev.xexpose;
+    out->kind = EventKind::Exposure;
+    out->window = Id(e.window);
+    out->x = e.x;
+    out->y = e.y;
+    out->width = e.width;
+    out->height = e.height;
+    return true;
+}
+
+bool translateClientMessage(XEvent& ev, Event* out) {
+    XClientMessageEvent& c = ev.xclient;
+    static Display* owner = nullptr;
+    static Atom protocols = None, deleteWindow = None;
+    if (owner != c.display) {
+        owner = c.display;
+        protocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
+        deleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
+    }
+    if (c.message_type != protocols || c.format != 32 || Atom(c.data.l[0]) != deleteWindow)
+        return false;
+    out->kind = EventKind::CloseRequest;
+    out->window = Id(c.window);
+    return true;
+}
+
+bool translateMap(XEvent& ev, Event* out) {
+    out->kind = ev.type == MapNotify ? EventKind::Mapped : EventKind::Unmapped;
+    out->window = Id(ev.type == MapNotify ? ev.xmap.window : ev.xunmap.window);
+    // StructureNotify on a top-level also reports its own subwindows' maps (SubstructureNotify
+    // is not selected, so these are the window's own).
+    return true;
+}
+
+bool translateConfigure(XEvent& ev, Event* out) {
+    XConfigureEvent& c = ev.xconfigure;
+    out->kind = EventKind::Moved;
+    out->window = Id(c.window);
+    if (c.send_event) { // from the window manager: root coordinates
+        out->x = c.x;
+        out->y = c.y;
+        return true;
+    }
+    // A real configure is relative to the parent, which is a frame once a window manager has
+    // reparented the window: ask the server where the client area is.
+    Window child;
+    int rx = 0, ry = 0;
+    if (!XTranslateCoordinates(c.display, c.window, x11::rootWindow(), 0, 0, &rx, &ry, &child))
+        return false;
+    out->x = rx;
+    out->y = ry;
+    return true;
+}
+
+bool translateFocusIn(XEvent& ev, Event* out) {
+    XFocusChangeEvent& f = ev.xfocus;
+    if (f.detail == NotifyPointer || f.detail == NotifyInferior)
+        return false;
+    out->kind = EventKind::Focused;
+    out->window = Id(f.window);
+    return true;
+}
+
+using Translator = bool (*)(XEvent&, Event*);
+
+// One translator per X event type; the rest are of no interest.
+const std::array<Translator, LASTEvent> kTranslators = [] {
+    std::array<Translator, LASTEvent> t{};
+    t[KeyPress] = translateKey;
+    t[KeyRelease] = translateKey;
+    t[ButtonPress] = translateButton;
+    t[ButtonRelease] = translateButton;
+    t[MotionNotify] = translateMotion;
+    t[Expose] = translateExpose;
+    t[ClientMessage] = translateClientMessage;
+    t[MapNotify] = translateMap;
+    t[UnmapNotify] = translateMap;
+    t[ConfigureNotify] = translateConfigure;
+    t[FocusIn] = translateFocusIn;
+    return t;
+}();
+
+} // namespace
+
+bool nextEvent(Event* out) {
+    Display* dpy = display();
+    if (!dpy)
+        return false;
+    if (g_repeatSetFor != dpy) {
+        g_repeatSetFor = dpy;
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(dpy, True, &supported);
+    }
+    while (XPending(dpy) > 0) {
+        XEvent ev;
+        XNextEvent(dpy, &ev);
+        if (ev.type < 0 || ev.type >= LASTEvent || !kTranslators[std::size_t(ev.type)])
+            continue;
+        *out = Event{};
+        if (kTranslators[std::size_t(ev.type)](ev, out))
+            return true;
+    }
+    return false;
+}
+
+} // namespace x11::drv

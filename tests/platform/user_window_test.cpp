@@ -1,0 +1,356 @@
+// Windows and the queue against a real X server: classes, the window tree and its X windows,
+// stale handles, the order of messages (destroy, posted before paint before quit) and
+// painting clipped to the invalid area.
+#include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
+
+#include "user_fixture.h"
+
+#include <algorithm>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr HINSTANCE kInstance = 0x51;
+
+struct Logged {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+};
+std::vector<Logged> g_log;
+// During a window's WM_DESTROY: were its children and owned windows still there?
+std::vector<std::pair<HWND, bool>> g_othersAliveAtDestroy;
+std::vector<HWND> g_watch;
+constexpr COLORREF kNoPaint = 0xFFFFFFFF; // the handler leaves the erased background
+COLORREF g_paintColor = kNoPaint;
+bool g_destroyOnClose = false;
+
+LRESULT recorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    g_log.push_back({hwnd, msg, wParam});
+    switch (msg) {
+    case WM_DESTROY: {
+        bool all = std::all_of(g_watch.begin(), g_watch.end(), [](HWND h) { return IsWindow(h); });
+        g_othersAliveAtDestroy.push_back({hwnd, all});
+        return 0;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        if (g_paintColor != kNoPaint) {
+            HBRUSH b = CreateSolidBrush(g_paintColor);
+            FillRect(hdc, &r, b); // the context clips this to the invalid area
+            DeleteObject(b);
+        }
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_CLOSE:
+        if (g_destroyOnClose) {
+            DestroyWindow(hwnd);
+            // The default handling after the window is gone must find nothing to touch.
+            return DefWindowProc(hwnd, msg, wParam, lParam) + DefDlgProc(hwnd, msg, wParam, lParam);
+        }
+        break;
+    default: break;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = recorderProc;
+        wc.cbWndExtra = 6;
+        wc.hInstance = kInstance;
+        wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+        wc.lpszClassName = "Recorder";
+        static bool registered = RegisterClass(&wc); // once for both suites of this fixture
+        ASSERT_TRUE(registered);
+    }
+    void SetUp() override {
+        g_log.clear();
+        g_othersAliveAtDestroy.clear();
+        g_watch.clear();
+        g_destroyOnClose = false;
+        g_paintColor = kNoPaint;
+        baseline_ = UserLiveWindows();
+    }
+    void TearDown() override {
+        for (HWND h : made_)
+            DestroyWindow(h);
+        fixture::pump();
+        EXPECT_EQ(UserLiveWindows(), baseline_);
+    }
+    HWND top(int x, int y, int cx, int cy, HWND owner = 0) {
+        HWND h =
+            CreateWindow("recorder", "test", WS_POPUP, x, y, cx, cy, owner, 0, kInstance, nullptr);
+        made_.push_back(h);
+        return h;
+    }
+    HWND child(HWND parent, int id, int x, int y, int cx, int cy, DWORD extra = 0) {
+        return CreateWindow("RECORDER", "", WS_CHILD | WS_VISIBLE | extra, x, y, cx, cy, parent,
+                            HMENU(id), kInstance, nullptr);
+    }
+    std::vector<UINT> messagesOf(HWND h) const {
+        std::vector<UINT> out;
+        for (const Logged& l : g_log)
+            if (l.hwnd == h)
+                out.push_back(l.msg);
+        return out;
+    }
+    int baseline_ = 0;
+    std::vector<HWND> made_;
+};
+
+TEST_F(Windows, ClassesMatchWithoutCaseAndCarryExtraBytes) {
+    WNDCLASS again{};
+    again.lpfnWndProc = recorderProc;
+    again.lpszClassName = "RECORDER";
+    EXPECT_FALSE(RegisterClass(&again)); // the same name in other letters
+    EXPECT_EQ(CreateWindow("NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, 0, 0, kInstance, nullptr), 0);
+
+    HWND h = top(10, 10, 50, 40);
+    ASSERT_TRUE(IsWindow(h));
+    EXPECT_EQ(GetWindowWord(h, GWW_HINSTANCE), kInstance);
+    EXPECT_EQ(GetWindowWord(h, 4), 0);
+    EXPECT_EQ(SetWindowWord(h, 4, 0xBEEF), 0);
+    EXPECT_EQ(GetWindowWord(h, 4), 0xBEEF);
+    EXPECT_EQ(SetWindowWord(h, 5, 1), 0); // past the six extra bytes
+    EXPECT_EQ(messagesOf(h).front(), WM_CREATE);
+}
+
+TEST_F(Windows, TreeGeometryMatchesTheXWindows) {
+    HWND t = top(100, 50, 200, 120);
+    HWND plain = child(t, 7, 10, 20, 60, 30);
+    HWND framed = child(t, 8, 80, 20, 60, 30, WS_BORDER);
+    EXPECT_EQ(GetDlgItem(t, 8), framed);
+    EXPECT_EQ(GetDlgCtrlID(plain), 7);
+    EXPECT_EQ(GetParent(framed), t);
+
+    RECT rc;
+    GetClientRect(framed, &rc); // the border is outside the client area
+    EXPECT_EQ(rc.right, 58);
+    EXPECT_EQ(rc.bottom, 28);
+    GetWindowRect(framed, &rc);
+    EXPECT_EQ(rc.left, 180);
+    EXPECT_EQ(rc.top, 70);
+    EXPECT_EQ(rc.right, 240);
+
+    ShowWindow(t, SW_SHOW);
+    fixture::pump();
+    Display* dpy = x11::display();
+    for (HWND h : {t, plain, framed}) {
+        POINT p{3, 4};
+        ClientToScreen(h, &p);
+        int sx = 0, sy = 0;
+        Window c;
+        XTranslateCoordinates(dpy, fixture::xidOf(h), x11::rootWindow(), 3, 4, &sx, &sy, &c);
+        EXPECT_EQ(p.x, sx);
+        EXPECT_EQ(p.y, sy);
+        ScreenToClient(h, &p);
+        EXPECT_EQ(p.x, 3);
+        EXPECT_EQ(p.y, 4);
+    }
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    XQueryTree(dpy, fixture::xidOf(t), &root, &parent, &kids, &n);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(kids[0], fixture::xidOf(plain));
+    EXPECT_EQ(kids[1], fixture::xidOf(framed));
+    XFree(kids);
+}
+
+TEST_F(Windows, StaleZeroAndForeignHandlesAreRefusedEverywhere) {
+    HWND h = top(0, 0, 30, 30);
+    HWND c = child(h, 3, 0, 0, 5, 5);
+    ASSERT_TRUE(DestroyWindow(h));
+    made_.clear();
+    EXPECT_FALSE(IsWindow(c));
+    for (HWND bad : {h, c, HWND(0), HWND(0x7FFF)}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(IsWindow(bad));
+        EXPECT_EQ(SendMessage(bad, WM_USER, 0, 0), 0);
+        EXPECT_FALSE(PostMessage(bad == 0 ? HWND(0x7FFF) : bad, WM_USER, 0, 0));
+        EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
+        EXPECT_FALSE(DestroyWindow(bad));
+        EXPECT_FALSE(EnableWindow(bad, FALSE));
+        EXPECT_FALSE(IsWindowEnabled(bad));
+        EXPECT_EQ(SetFocus(bad), 0);
+        EXPECT_EQ(GetDlgItem(bad, 3), 0);
+        EXPECT_EQ(GetWindowWord(bad, GWW_HINSTANCE), 0);
+        EXPECT_EQ(GetDC(bad == 0 ? HWND(0x7FFF) : bad), 0);
+        SetWindowText(bad, "x");
+        char buf[8] = "keep";
+        EXPECT_EQ(GetWindowText(bad, buf, sizeof buf), 0);
+        RECT r{1, 2, 3, 4};
+        GetClientRect(bad, &r);
+        EXPECT_EQ(r.right, 0);
+        POINT p{5, 6};
+        ClientToScreen(bad, &p);
+        EXPECT_EQ(p.x, 5);
+    }
+    // A new window may reuse the slot, but never the handle.
+    HWND again = top(0, 0, 30, 30);
+    EXPECT_NE(again, h);
+    EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(Windows, DestroyRunsWmDestroyFirstThenChildrenAndOwnedWindows) {
+    HWND owner = top(0, 0, 100, 100);
+    HWND kid = child(owner, 1, 0, 0, 10, 10);
+    HWND grandkid = child(kid, 2, 0, 0, 5, 5);
+    HWND owned = top(20, 20, 40, 40, owner);
+    g_watch = {owner, kid, grandkid, owned};
+    g_log.clear();
+    ASSERT_TRUE(DestroyWindow(owner));
+    made_.clear();
+    std::vector<HWND> order;
+    for (const Logged& l : g_log)
+        if (l.msg == WM_DESTROY)
+            order.push_back(l.hwnd);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], owner);
+    ASSERT_FALSE(g_othersAliveAtDestroy.empty());
+    EXPECT_TRUE(g_othersAliveAtDestroy[0].second); // all four alive during the owner's WM_DESTROY
+    EXPECT_LT(std::find(order.begin(), order.end(), kid),
+              std::find(order.begin(), order.end(), grandkid));
+    for (HWND h : g_watch)
+        EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(Windows, DestroyFromInsideItsOwnCloseHandler) {
+    HWND h = top(0, 0, 40, 40);
+    child(h, 1, 0, 0, 10, 10);
+    g_destroyOnClose = true;
+    EXPECT_EQ(SendMessage(h, WM_CLOSE, 0, 0), 0);
+    made_.clear();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(SendMessage(h, WM_CLOSE, 0, 0), 0); // gone: nothing runs
+}
+
+TEST_F(Windows, PostedBeforePaintBeforeQuitAndEmptyReturnsAtOnce) {
+    HWND h = top(300, 300, 40, 30);
+    ShowWindow(h, SW_SHOW);
+    fixture::pump();
+    MSG m;
+    ASSERT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)); // empty: returns, does not wait
+
+    InvalidateRect(h, nullptr, TRUE);
+    PostQuitMessage(7);
+    PostMessage(h, WM_USER + 1, 1, 0);
+    PostMessage(h, WM_USER + 2, 2, 0);
+    std::vector<UINT> seen;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        seen.push_back(m.message);
+        if (m.message == WM_QUIT) {
+            EXPECT_EQ(m.wParam, 7);
+            EXPECT_EQ(m.hwnd, 0);
+            break;
+        }
+        DispatchMessage(&m);
+    }
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_PAINT, WM_QUIT}));
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)); // the quit message is taken once
+
+    // PM_NOREMOVE looks without taking.
+    PostMessage(h, WM_USER + 3, 0, 0);
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_NOREMOVE));
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_USER + 3);
+}
+
+TEST_F(Windows, FirstShowSendsShowWindowAndSendMessageIsSynchronous) {
+    HWND h = top(0, 0, 20, 20);
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_FALSE(ShowWindow(h, SW_SHOWNORMAL));
+    EXPECT_TRUE(IsWindowVisible(h));
+    std::vector<UINT> m = messagesOf(h);
+    ASSERT_NE(std::find(m.begin(), m.end(), WM_SHOWWINDOW), m.end());
+    g_log.clear();
+    SendMessage(h, WM_USER + 9, 42, 0);
+    ASSERT_EQ(g_log.size(), 1u); // the handler has run when SendMessage returns
+    EXPECT_EQ(g_log[0].wParam, 42);
+}
+
+TEST_F(Windows, PaintIsClippedToTheInvalidAreaAndErasesWithTheClassBrush) {
+    HWND h = top(400, 100, 60, 40);
+    ShowWindow(h, SW_SHOW);
+    fixture::pump();
+    EXPECT_EQ(fixture::screenPixel(430, 120), GetSysColor(COLOR_WINDOW)); // the class brush
+
+    g_paintColor = RGB(255, 0, 0);
+    InvalidateRect(h, nullptr, FALSE);
+    fixture::pump();
+    EXPECT_EQ(fixture::screenPixel(400, 100), RGB(255, 0, 0));
+    EXPECT_EQ(fixture::screenPixel(459, 139), RGB(255, 0, 0));
+
+    g_paintColor = RGB(0, 0, 255);
+    RECT small{10, 10, 20, 15};
+    InvalidateRect(h, &small, FALSE);
+    fixture::pump();
+    EXPECT_EQ(fixture::screenPixel(410, 110), RGB(0, 0, 255));
+    EXPECT_EQ(fixture::screenPixel(419, 114), RGB(0, 0, 255));
+    EXPECT_EQ(fixture::screenPixel(420, 110), RGB(255, 0, 0)); // outside: untouched
+    EXPECT_EQ(fixture::screenPixel(409, 110), RGB(255, 0, 0));
+    EXPECT_EQ(fixture::screenPixel(410, 115), RGB(255, 0, 0));
+
+    // GetDC draws at once, unclipped.
+    HDC hdc = GetDC(h);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT all{0, 0, 60, 40};
+    FillRect(hdc, &all, green);
+    DeleteObject(green);
+    EXPECT_EQ(ReleaseDC(h, hdc), 1);
+    EXPECT_EQ(fixture::screenPixel(430, 130), RGB(0, 255, 0));
+    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
+    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Windows, MinimizeAsksTheWindowManagerToIconify) {
+    // A second connection listens on the root window as a window manager does.
+    Display* wm = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(wm, nullptr);
+    XSelectInput(wm, DefaultRootWindow(wm), SubstructureNotifyMask);
+    XSync(wm, False);
+    HWND h = top(0, 0, 30, 30);
+    ShowWindow(h, SW_SHOW);
+    fixture::pump();
+    ShowWindow(h, SW_MINIMIZE);
+    XSync(x11::display(), False);
+    XSync(wm, False);
+    bool asked = false;
+    Atom changeState = XInternAtom(wm, "WM_CHANGE_STATE", False);
+    while (XPending(wm)) {
+        XEvent ev;
+        XNextEvent(wm, &ev);
+        asked = asked ||
+                (ev.type == ClientMessage && ev.xclient.message_type == changeState &&
+                 ev.xclient.window == fixture::xidOf(h) && ev.xclient.data.l[0] == IconicState);
+    }
+    XCloseDisplay(wm);
+    EXPECT_TRUE(asked);
+}
+
+using WindowsDeathTest = Windows;
+
+TEST_F(WindowsDeathTest, ALostConnectionEndsAWaitingLoopWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    top(0, 0, 10, 10);
+    EXPECT_EXIT(
+        {
+            close(ConnectionNumber(x11::display())); // in the child only: the socket is gone
+            MSG m;
+            GetMessage(&m, 0, 0, 0);
+        },
+        ::testing::ExitedWithCode(3), "connection to the X server was lost");
+}
+
+} // namespace
