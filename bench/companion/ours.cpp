@@ -1,0 +1,152 @@
+// The program's own runner (see ours.h). The window procedure does what the program's own does
+// when its main window is made, shown and destroyed; the frame steps repeat the program's
+// revolution bindings call for call, so that only the clock differs.
+#include "ours.h"
+
+#include "resources.h"
+#include "torvane.h"
+#include "winsys_testing.h"
+
+namespace bench {
+namespace {
+
+constexpr HINSTANCE kInstance = 1;
+bool g_frameReady = false;
+
+// Creation makes the tools, the first show the frame buffer at the picture's size, and
+// destruction releases them in the program's order.
+LRESULT benchWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CREATE:
+        CreateDrawingTools();
+        g_frameReady = false;
+        return 0;
+    case WM_SHOWWINDOW:
+        if (wParam && !g_frameReady) {
+            CreateFrameBuffer(GetDlgItem(hwnd, IDC_PICTURE));
+            g_frameReady = true;
+        }
+        return 0;
+    case WM_CLOSE:
+        bQuitting = 1;
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_DESTROY:
+        DeleteFrameBuffer();
+        DeleteDrawingTools();
+        PostQuitMessage(0);
+        return 0;
+    default: return DefDlgProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+DWORD microTicks() {
+    return DWORD(monotonicNanos() / 1000);
+}
+
+} // namespace
+
+std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
+    static bool registered = false;
+    if (!registered) {
+        SetResourceTable(kInstance, g_Resources, g_nResources);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = benchWndProc;
+        wc.cbWndExtra = DLGWINDOWEXTRA;
+        wc.hInstance = kInstance;
+        wc.hIcon = LoadIcon(kInstance, "Torvane");
+        wc.hCursor = LoadCursor(0, IDC_ARROW);
+        wc.lpszClassName = "Torvane";
+        registered = RegisterClass(&wc);
+        if (!registered) {
+            *error = "the window class \"Torvane\" cannot be registered";
+            return nullptr;
+        }
+    }
+    std::unique_ptr<OursRunner> r(new OursRunner);
+    r->hwndMain_ = CreateDialog(kInstance, "Torvane", 0, nullptr);
+    if (!r->hwndMain_ || !g_frameReady || !hbmFrame) {
+        *error = "the main window cannot be made from its template";
+        return nullptr;
+    }
+    ShowWindow(r->hwndMain_, SW_SHOWNORMAL);
+    return r;
+}
+
+OursRunner::~OursRunner() {
+    if (IsWindow(hwndMain_))
+        DestroyWindow(hwndMain_);
+    pumpAll();
+}
+
+void OursRunner::pumpMessage() {
+    if (!PeekMessage(&msg_, 0, 0, 0, PM_REMOVE))
+        return;
+    if (!IsDialogMessage(hwndMain_, &msg_)) {
+        TranslateMessage(&msg_);
+        DispatchMessage(&msg_);
+    }
+}
+
+bool OursRunner::quitting() {
+    return bQuitting != 0;
+}
+
+void OursRunner::openFrame() {
+    hdcPicture_ = GetDC(GetDlgItem(hwndMain_, IDC_PICTURE));
+    hdcMem_ = CreateCompatibleDC(hdcPicture_);
+    hbmOld_ = SelectObject(hdcMem_, hbmFrame);
+}
+
+void OursRunner::closeFrame() {
+    SelectObject(hdcMem_, hbmOld_);
+    DeleteDC(hdcMem_);
+    ReleaseDC(GetDlgItem(hwndMain_, IDC_PICTURE), hdcPicture_);
+}
+
+void OursRunner::drawFrame(std::int16_t phase, std::int16_t i) {
+    DrawingSurface surface = GdiSurface(hdcMem_);
+    DrawMotorFrame(&surface, phase, i);
+}
+
+void OursRunner::copyFrame() {
+    BitBlt(hdcPicture_, 0, 0, cxPicture, cyPicture, hdcMem_, 0, 0, SRCCOPY);
+}
+
+void OursRunner::pumpAll() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT)
+            continue;
+        if (!IsWindow(hwndMain_) || !IsDialogMessage(hwndMain_, &m)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    }
+}
+
+void OursRunner::measureStep() {
+    MeasureStep(hwndMain_);
+}
+
+double OursRunner::runRevolutionMicroTicks() {
+    PlatformSetTickSource(microTicks);
+    double speed = RunRevolution(hwndMain_);
+    PlatformSetTickSource(nullptr);
+    return speed * 1000.0; // 60000 / microseconds is thousandths of an rpm
+}
+
+std::string OursRunner::readout(int id) const {
+    char text[32] = "";
+    GetWindowText(GetDlgItem(hwndMain_, id), text, int(sizeof text));
+    return text;
+}
+
+int OursRunner::width() const {
+    return cxPicture;
+}
+int OursRunner::height() const {
+    return cyPicture;
+}
+
+} // namespace bench
