@@ -93,7 +93,7 @@ void printText(const Report& r, std::FILE* out) {
                  "every runner, in rotating order\n",
                  r.width, r.height, r.rounds, r.seconds);
     std::fprintf(out,
-                 "program readouts (ms counter, %ld steps): current %s, average %s, "
+                 "program readouts (ms counter, %ld steps with warm-up): current %s, average %s, "
                  "fastest %s rpm\n",
                  r.programSteps, r.current.c_str(), r.average.c_str(), r.fastest.c_str());
     line(out, "program RunRevolution, us counter", r.programMicroRpm, "rpm");

@@ -26,6 +26,7 @@ namespace bench {
 class Peer : public FrameWork {
   public:
     virtual Pixmap buffer() const = 0;
+    virtual Window window() const = 0; // 0 when made without one
 };
 
 class XlibPeer final : public Peer, private MotorCanvas {
@@ -42,6 +43,7 @@ class XlibPeer final : public Peer, private MotorCanvas {
     void drawFrame(std::int16_t phase, std::int16_t i) override;
     void copyFrame() override;
     Pixmap buffer() const override { return pixmap_; }
+    Window window() const override { return window_; }
 
   private:
     explicit XlibPeer(Display* dpy) : dpy_(dpy) {}
@@ -64,6 +66,7 @@ class CairoPeer final : public Peer, private MotorCanvas {
     void drawFrame(std::int16_t phase, std::int16_t i) override;
     void copyFrame() override;
     Pixmap buffer() const override { return pixmap_; }
+    Window window() const override { return window_; }
 
   private:
     explicit CairoPeer(Display* dpy) : dpy_(dpy) {}
