@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
     run.xlibWoken.reset();
     run.cairo.reset();
     XCloseDisplay(run.peerDisplay);
+    releaseCairoCaches();
     run.ours.reset();
     PlatformCloseDisplay();
     if (!written)

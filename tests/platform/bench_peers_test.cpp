@@ -18,6 +18,17 @@
 #include <memory>
 #include <vector>
 
+// cairo 1.16 keeps one block per display from the first wide stroke on an Xlib surface and never
+// frees it, not even when the display closes. Only that allocation is excused: a surface, context
+// or pattern that the peer failed to release is allocated elsewhere and still reported. cairo has
+// no frame pointers, so the stacks are unwound fully for the suppression to see cairo_stroke.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:cairo_stroke\n";
+}
+
 namespace {
 
 using bench::CairoPeer;
@@ -60,6 +71,7 @@ class BenchPeers : public testing::Test {
     void TearDown() override {
         DeleteDrawingTools();
         XCloseDisplay(dpy_);
+        bench::releaseCairoCaches();
     }
 
     // Draws every frame of a revolution at W x H on the program's path and on the peer, without

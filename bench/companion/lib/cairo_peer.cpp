@@ -104,6 +104,10 @@ void CairoPeer::fillPie(int slot, int l, int t, int r, int b, ArcAngles wedge) {
     cairo_fill(cr_);
 }
 
+void releaseCairoCaches() {
+    cairo_debug_reset_static_data();
+}
+
 void CairoPeer::line(int slot, int width, int x1, int y1, int x2, int y2) {
     // The same band of pixels as `width` thin lines: pixel (x, y) is the square from (x, y) to
     // (x+1, y+1), so the band's centre lies half a pixel plus its own offset from the line.

@@ -84,4 +84,8 @@ class CairoPeer final : public Peer, private MotorCanvas {
     std::array<cairo_pattern_t*, 7> source_{}; // one per colour slot
 };
 
+// Frees what cairo keeps for the life of the process (its caches), so that a leak check at the
+// end sees only real leaks. Call once no cairo peer is left and the peers' display is closed.
+void releaseCairoCaches();
+
 } // namespace bench
