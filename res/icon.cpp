@@ -93,20 +93,6 @@ constexpr std::size_t kXorSize = kRowBytes * kSide;   // 512
 constexpr std::size_t kAndSize = (kSide / 8) * kSide; // 128: rows of 32 bits, already aligned
 static_assert(kHeaderSize + kPaletteSize + kXorSize + kAndSize == ICON_IMAGE_SIZE);
 
-std::size_t at = 0;
-constexpr void byte(unsigned v) {
-    a[at++] = BYTE(v);
-}
-constexpr void word(unsigned v) {
-    byte(v & 0xFF);
-    byte((v >> 8) & 0xFF);
-}
-constexpr void dword(DWORD v) {
-    word(v & 0xFFFF);
-    word(v >> 16);
-}
-};
-
 constexpr std::array<BYTE, ICON_IMAGE_SIZE> BuildIconImage() {
     ByteWriter<ICON_IMAGE_SIZE> b;
     b.dword(kHeaderSize);
