@@ -6,8 +6,13 @@
 #include "resources.h"
 #include "torvane.h"
 #include "winsys_testing.h"
+#include "x11/display.h"
+
+#include <X11/extensions/XRes.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -34,6 +39,25 @@ LRESULT CloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_seen.ownerDisabled += !IsWindowEnabled(main);
     PostMessage(box, WM_COMMAND, IDOK, 0);
     return 0;
+}
+
+// The server's count of this client's resources by type (windows, pixmaps, GCs, ...).
+std::map<std::string, int> serverResources() {
+    Display* dpy = x11::display();
+    Pixmap probe = XCreatePixmap(dpy, XDefaultRootWindow(dpy), 1, 1, 1); // names our client
+    int n = 0;
+    XResType* types = nullptr;
+    std::map<std::string, int> out;
+    if (XResQueryClientResources(dpy, probe, &n, &types)) {
+        for (int i = 0; i < n; ++i) {
+            char* name = XGetAtomName(dpy, types[i].resource_type);
+            out[name ? name : "?"] = int(types[i].count);
+            XFree(name);
+        }
+        XFree(types);
+    }
+    XFreePixmap(dpy, probe);
+    return out;
 }
 
 void pumpAll() {
@@ -87,6 +111,8 @@ TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
     MeasureStep(hwndMain); // a revolution first, so its contexts have come and gone once
     pumpAll();
     const Counts before = Counts::now();
+    const auto resourcesBefore = serverResources();
+    ASSERT_GT(resourcesBefore.count("WINDOW"), 0u);
 
     const int kOpenings = 1000;
     for (int i = 0; i < kOpenings; ++i) {
@@ -100,6 +126,7 @@ TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
     EXPECT_EQ(hbrAbout, 0);
     EXPECT_TRUE(IsWindowEnabled(hwndMain));
     EXPECT_EQ(Counts::now(), before);
+    EXPECT_EQ(serverResources(), resourcesBefore);
 
     // The close handling deletes the program's own objects: back to what there was before.
     DestroyWindow(hwndCloser);
