@@ -3,6 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+SECONDS    ?= 0
 
 .PHONY: all deps build build-asan run test test-plain test-asan bench format clean
 
@@ -26,7 +27,7 @@ build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 # On the desktop's display when there is one, else on a private Xvfb.
 run: build
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/src/torvane; \
-	else bash scripts/with-xvfb $(BUILD)/src/torvane --print; fi
+	else bash scripts/with-xvfb bash scripts/run-headless $(BUILD)/src/torvane $(SECONDS); fi
 
 test: test-plain test-asan
 

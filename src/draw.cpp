@@ -1,27 +1,9 @@
-// DRAW, window-system half: the bindings of the drawing tools, the frame buffer, the revolution
-// and the measurement step to GDI and USER. The decisions live in the pure files (drawframe.cpp,
-// revolution.cpp, readout.cpp); this file only makes, selects, copies and releases.
+// DRAW, window-system half: the frame buffer, the revolution's operations and the measurement
+// step bound to GDI and USER. The decisions live in the pure files (drawframe.cpp,
+// revolution.cpp, readout.cpp); this file only makes, selects, copies, pumps and writes.
 #include "torvane.h"
 
 HBITMAP hbmFrame = 0;
-
-void CreateDrawingTools() {
-    for (int n = 0; n < NUM_TOOLS; ++n)
-        dtTools.hbr[n] = CreateSolidBrush(rgbTool[n]);
-    for (int n = 0; n < NUM_TOOLS; ++n)
-        dtTools.hpen[n] = CreatePen(PS_INSIDEFRAME, nToolPenWidth[n], rgbTool[n]);
-}
-
-void DeleteDrawingTools() {
-    for (int n = 0; n < NUM_TOOLS; ++n)
-        DeleteObject(dtTools.hbr[n]);
-    for (int n = 0; n < NUM_TOOLS; ++n)
-        DeleteObject(dtTools.hpen[n]);
-}
-
-DrawingSurface GdiSurface(HDC hdc) {
-    return {hdc, SelectObject, Rectangle, Ellipse, Pie, MoveTo, LineTo};
-}
 
 // The bitmap is made compatible with the picture's own context: one compatible with the
 // off-screen context would be monochrome.

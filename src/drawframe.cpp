@@ -68,6 +68,11 @@ static EXT R(EXT e) {
 
 // Truncation toward zero to a 16-bit coordinate. For 16-bit W and H every result fits; the
 // clamp only keeps the conversion defined should a value ever fall outside.
+//
+// A plain conversion truncates by switching the x87 rounding mode there and back for every
+// value, which cost more than all the rest of the frame's arithmetic (see draw_bench); rounding
+// to nearest in the current mode and stepping back toward zero when that went past x is exact
+// (both comparisons are between values the format holds exactly) and far cheaper.
 static int T(EXT x) {
     if (std::isnan(x))
         return 0;
@@ -75,7 +80,14 @@ static int T(EXT x) {
         return 32767;
     if (x <= -32768.0L)
         return -32768;
-    return static_cast<int>(x);
+    long long n = llrintl(x); // nearest, so at most one step from the truncation
+    if (x >= 0) {
+        if (static_cast<EXT>(n) > x)
+            --n;
+    } else if (static_cast<EXT>(n) < x) {
+        ++n;
+    }
+    return static_cast<int>(n);
 }
 
 struct CrankStep {

@@ -1,6 +1,5 @@
-// MISC, window-system half: DrawBevel performs the fills that ComputeBevel lists, with one brush
-// alive at a time, and GetChildRectInParent maps a control's client rectangle into its
-// parent's client coordinates.
+// MISC, drawing half: DrawBevel performs the fills that ComputeBevel lists, with one brush
+// alive at a time.
 #include "torvane.h"
 
 // Fills [nFirst, nEnd) of the list with one brush of their colour, made and deleted here.
@@ -20,15 +19,4 @@ void DrawBevel(HDC hdc, RECT* pRect, std::int16_t bRaised, std::int16_t nWidth,
     ComputeBevel(pRect, bRaised, nWidth, bInset, c, GetSysColor(COLOR_BTNSHADOW), &fills);
     FillBands(hdc, &fills, 0, fills.nLight); // the light brush is gone before the dark one
     FillBands(hdc, &fills, fills.nLight, fills.nFills);
-}
-
-void GetChildRectInParent(HWND hwndParent, HWND hwndChild, RECT* pRect) {
-    GetClientRect(hwndChild, pRect);
-    POINT ptTopLeft = {pRect->left, pRect->top};
-    POINT ptBottomRight = {pRect->right, pRect->bottom};
-    ClientToScreen(hwndChild, &ptTopLeft);
-    ScreenToClient(hwndParent, &ptTopLeft);
-    ClientToScreen(hwndChild, &ptBottomRight);
-    ScreenToClient(hwndParent, &ptBottomRight);
-    *pRect = {ptTopLeft.x, ptTopLeft.y, ptBottomRight.x, ptBottomRight.y};
 }

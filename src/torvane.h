@@ -24,6 +24,16 @@
 
 // A close request has been accepted; set once by the close handling, never reset.
 extern std::int16_t bQuitting;
+// The frame buffer has been made (by the first show of the main window).
+extern std::int16_t bFrameReady;
+// The button-face brush of the main window's panel, labels and buttons.
+extern HBRUSH hbrPanel;
+
+// ---------------------------------------------------------------------------------------------
+// MAIN: the entry point and the main window's procedure.
+
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpCmdLine, int nCmdShow);
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: drawing tools.

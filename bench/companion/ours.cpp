@@ -1,5 +1,5 @@
-// The program's own runner (see ours.h). The window procedure does what the program's own does
-// when its main window is made, shown and destroyed; the frame steps repeat the program's
+// The program's own runner (see ours.h). The main window is the program's: its class with the
+// program's window procedure, built from its template. The frame steps repeat the program's
 // revolution bindings call for call, so that only the clock differs.
 #include "ours.h"
 
@@ -11,34 +11,6 @@ namespace bench {
 namespace {
 
 constexpr HINSTANCE kInstance = 1;
-bool g_frameReady = false;
-
-// Creation makes the tools, the first show the frame buffer at the picture's size, and
-// destruction releases them in the program's order.
-LRESULT benchWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_CREATE:
-        CreateDrawingTools();
-        g_frameReady = false;
-        return 0;
-    case WM_SHOWWINDOW:
-        if (wParam && !g_frameReady) {
-            CreateFrameBuffer(GetDlgItem(hwnd, IDC_PICTURE));
-            g_frameReady = true;
-        }
-        return 0;
-    case WM_CLOSE:
-        bQuitting = 1;
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        DeleteFrameBuffer();
-        DeleteDrawingTools();
-        PostQuitMessage(0);
-        return 0;
-    default: return DefDlgProc(hwnd, msg, wParam, lParam);
-    }
-}
 
 DWORD microTicks() {
     return DWORD(monotonicNanos() / 1000);
@@ -50,12 +22,14 @@ std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
     static bool registered = false;
     if (!registered) {
         SetResourceTable(kInstance, g_Resources, g_nResources);
-        WNDCLASS wc{};
-        wc.lpfnWndProc = benchWndProc;
+        WNDCLASS wc{}; // as WinMain registers it
+        wc.style = CS_VREDRAW | CS_HREDRAW;
+        wc.lpfnWndProc = MainWndProc;
         wc.cbWndExtra = DLGWINDOWEXTRA;
         wc.hInstance = kInstance;
         wc.hIcon = LoadIcon(kInstance, "Torvane");
         wc.hCursor = LoadCursor(0, IDC_ARROW);
+        wc.hbrBackground = HBRUSH(COLOR_HIGHLIGHTTEXT + 1);
         wc.lpszClassName = "Torvane";
         registered = RegisterClass(&wc);
         if (!registered) {
@@ -65,10 +39,11 @@ std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
     }
     std::unique_ptr<OursRunner> r(new OursRunner);
     r->hwndMain_ = CreateDialog(kInstance, "Torvane", 0, nullptr);
-    if (!r->hwndMain_ || !g_frameReady || !hbmFrame) {
+    if (!r->hwndMain_ || !hbmFrame) {
         *error = "the main window cannot be made from its template";
         return nullptr;
     }
+    PlatformCloseOnSignals(r->hwndMain_); // Ctrl+C ends the run through the program's close path
     ShowWindow(r->hwndMain_, SW_SHOWNORMAL);
     return r;
 }

@@ -10,12 +10,11 @@ namespace {
 constexpr int kMaxSize = 32767; // X drawables are at most this wide and tall
 
 void freeGcs(Dc& dc) {
-    if (dc.fill.gc)
-        x11::draw::freeGc(dc.fill.gc);
-    if (dc.line.gc)
-        x11::draw::freeGc(dc.line.gc);
-    dc.fill = GcState{};
-    dc.line = GcState{};
+    for (GcState& g : dc.gcs) {
+        if (g.gc)
+            x11::draw::freeGc(g.gc);
+        g = GcState{};
+    }
     dc.gcDepth = 0;
 }
 
@@ -28,10 +27,9 @@ void freeTextTarget(Dc& dc) {
 
 void applyClip(Dc& dc) {
     const x11::Box* clip = dc.clipped ? &dc.clip : nullptr;
-    if (dc.fill.gc)
-        x11::draw::setClip(dc.fill.gc, clip);
-    if (dc.line.gc)
-        x11::draw::setClip(dc.line.gc, clip);
+    for (GcState& g : dc.gcs)
+        if (g.gc)
+            x11::draw::setClip(g.gc, clip);
     if (dc.textTarget)
         x11::draw::setTextClip(dc.textTarget, clip);
 }
@@ -50,11 +48,15 @@ Dc defaultContext() {
     return dc;
 }
 
-// The completion of drawing on a window, measured both ways on Xvfb (bench/gdi_bench.cpp):
-// XSync and reading back one pixel cost the same round trip there (within a few per cent).
-// XSync is the one that is always safe: a window that is unmapped, obscured by nothing yet
-// or partly off screen makes a read-back fail with BadMatch, and no accelerated server takes
-// a pixel read as its cue to finish a copy that XSync would not also have queued.
+// The completion of drawing on a window. Two closings were measured on Xvfb with
+// bench/gdi_bench.cpp: XSync, and reading one pixel of the window back (as x11perf closes its
+// loops); for a 121x131 copy both come to the same cost there, within the run-to-run noise.
+// XSync is the closing used: it proves that the server has executed every request, and it
+// works whatever state the window is in, whereas a read-back from a window that is not
+// viewable (the main window minimised while the meter keeps turning) fails with BadMatch
+// and would need an error trap, two more round trips, around every frame. What XSync does
+// not prove is that an accelerated server's hardware has finished the copy; the benchmark's
+// "readback" rows show what that would cost where it matters.
 void roundTrip() {
     x11::draw::sync();
 }
@@ -94,25 +96,60 @@ bool prepare(Dc& dc) {
     if (!dc.drawable)
         return false;
     if (dc.gcDepth != dc.depth) {
-        // GCs serve every drawable of one depth; a bitmap of another depth needs new ones.
+        // GCs serve every drawable of one depth; a bitmap of another depth needs new ones,
+        // made as colours are asked for.
         freeGcs(dc);
-        dc.fill.gc = x11::draw::createGc(dc.drawable);
-        dc.line.gc = x11::draw::createGc(dc.drawable);
-        if (!dc.fill.gc || !dc.line.gc) {
-            freeGcs(dc);
-            return false;
-        }
         dc.gcDepth = dc.depth;
-        applyClip(dc);
     }
     return true;
 }
 
-void setForeground(const Dc& dc, GcState& gc, COLORREF color) {
-    if (gc.foreground == color)
+GcState& gcFor(Dc& dc, COLORREF color) {
+    GcState* pick = &dc.gcs[0];
+    for (GcState& g : dc.gcs) {
+        if (g.gc && g.foreground == color) {
+            g.lastUse = ++dc.gcClock;
+            return g;
+        }
+        if (!pick->gc)
+            continue; // an empty slot found already
+        if (!g.gc || g.lastUse < pick->lastUse)
+            pick = &g;
+    }
+    if (!pick->gc) {
+        *pick = GcState{};
+        pick->gc = x11::draw::createGc(dc.drawable);
+        if (pick->gc && dc.clipped)
+            x11::draw::setClip(pick->gc, &dc.clip);
+    }
+    if (pick->gc) {
+        x11::draw::setForeground(pick->gc, x11::draw::pixelOf(color, dc.depth));
+        pick->foreground = color;
+        pick->lastUse = ++dc.gcClock;
+    }
+    return *pick;
+}
+
+GcState& anyGc(Dc& dc) {
+    GcState* last = nullptr;
+    for (GcState& g : dc.gcs)
+        if (g.gc && (!last || g.lastUse > last->lastUse))
+            last = &g;
+    return last ? *last : gcFor(dc, dc.bkColor);
+}
+
+void setLineWidth(GcState& gc, int width) {
+    if (gc.lineWidth == width)
         return;
-    x11::draw::setForeground(gc.gc, x11::draw::pixelOf(color, dc.depth));
-    gc.foreground = color;
+    x11::draw::setLineWidth(gc.gc, width);
+    gc.lineWidth = width;
+}
+
+void setBackground(const Dc& dc, GcState& gc, COLORREF color) {
+    if (gc.background == color)
+        return;
+    x11::draw::setBackground(gc.gc, x11::draw::pixelOf(color, dc.depth));
+    gc.background = color;
 }
 
 void complete() {
@@ -187,6 +224,22 @@ x11::Id drawableOf(HDC hdc) {
 x11::Id pixmapOf(HBITMAP bitmap) {
     Bitmap* bm = lookup<Bitmap>(bitmap);
     return bm ? bm->pixmap : 0;
+}
+
+HBITMAP createBitmap(int width, int height, const COLORREF* pixels) {
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
+        return 0;
+    int depth = x11::draw::screenDepth();
+    x11::Id pixmap = x11::draw::createPixmap(width, height, depth);
+    if (!pixmap)
+        return 0;
+    x11::draw::putPixels(pixmap, width, height, pixels);
+    Object o;
+    o.value = Bitmap{pixmap, width, height, depth};
+    HBITMAP h = addObject(std::move(o));
+    if (!h)
+        x11::draw::freePixmap(pixmap);
+    return h;
 }
 
 bool isObjectHandle(HANDLE h) {

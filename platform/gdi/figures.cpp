@@ -28,14 +28,14 @@ struct Figure {
     long long xs = 0, ys = 0, xe = 0, ye = 0; // the pie's radial points
 };
 
+// Fills the figure, inset on every side, in `color`.
 void fillShape(Dc& dc, COLORREF color, const Figure& f, long long inset) {
     long long l = f.left + inset, t = f.top + inset, r = f.right - inset, b = f.bottom - inset;
     XBox box;
     if (f.shape == Shape::Rect) {
         if (!rectangleBox(l, t, r, b, &box))
             return;
-        setForeground(dc, dc.fill, color);
-        x11::draw::fillRectangles(dc.drawable, dc.fill.gc, &box, 1);
+        x11::draw::fillRectangles(dc.drawable, gcFor(dc, color).gc, &box, 1);
         return;
     }
     if (!arcBox(l, t, r, b, &box))
@@ -43,8 +43,7 @@ void fillShape(Dc& dc, COLORREF color, const Figure& f, long long inset) {
     ArcAngles a{0, kFullCircle};
     if (f.shape == Shape::Pie)
         a = pieAngles(box, f.xs, f.ys, f.xe, f.ye);
-    setForeground(dc, dc.fill, color);
-    x11::draw::fillArc(dc.drawable, dc.fill.gc, box, a.start, a.sweep);
+    x11::draw::fillArc(dc.drawable, gcFor(dc, color).gc, box, a.start, a.sweep);
 }
 
 // The outline alone, for the hollow brush.
@@ -61,8 +60,7 @@ void outlineShape(Dc& dc, const Figure& f, int w) {
         n += rectangleBox(l, b - w, r, b, &strips[n]);         // bottom
         n += rectangleBox(l, t + w, l + w, b - w, &strips[n]); // left
         n += rectangleBox(r - w, t + w, r, b - w, &strips[n]); // right
-        setForeground(dc, dc.fill, dc.penValue.color);
-        x11::draw::fillRectangles(dc.drawable, dc.fill.gc, strips, n);
+        x11::draw::fillRectangles(dc.drawable, gcFor(dc, dc.penValue.color).gc, strips, n);
         return;
     }
     // A wide X arc is centred on its path: put the path w/2 inside the box so that the whole
@@ -74,13 +72,9 @@ void outlineShape(Dc& dc, const Figure& f, int w) {
     ArcAngles a{0, kFullCircle};
     if (f.shape == Shape::Pie)
         a = pieAngles(box, f.xs, f.ys, f.xe, f.ye);
-    int width = w == 1 ? 0 : w;
-    if (dc.line.lineWidth != width) {
-        x11::draw::setLineWidth(dc.line.gc, width);
-        dc.line.lineWidth = width;
-    }
-    setForeground(dc, dc.line, dc.penValue.color);
-    x11::draw::drawArc(dc.drawable, dc.line.gc, box, a.start, a.sweep);
+    GcState& gc = gcFor(dc, dc.penValue.color);
+    setLineWidth(gc, w == 1 ? 0 : w);
+    x11::draw::drawArc(dc.drawable, gc.gc, box, a.start, a.sweep);
 }
 
 BOOL drawFigure(HDC hdc, const Figure& f) {
@@ -118,12 +112,9 @@ void drawLine(Dc& dc, long long x1, long long y1, long long x2, long long y2) {
     }
     if (n == 0)
         return;
-    if (dc.line.lineWidth != 0) {
-        x11::draw::setLineWidth(dc.line.gc, 0);
-        dc.line.lineWidth = 0;
-    }
-    setForeground(dc, dc.line, pen.color);
-    x11::draw::drawSegments(dc.drawable, dc.line.gc, segs, n);
+    GcState& gc = gcFor(dc, pen.color);
+    setLineWidth(gc, 0);
+    x11::draw::drawSegments(dc.drawable, gc.gc, segs, n);
 }
 
 // Cuts a copy to what X can carry: both corners at 0 or more, both far edges at 32767 or
@@ -187,8 +178,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
         return 0;
     XBox box;
     if (!b->hollow && rectangleBox(rect->left, rect->top, rect->right, rect->bottom, &box)) {
-        setForeground(*dc, dc->fill, b->color);
-        x11::draw::fillRectangles(dc->drawable, dc->fill.gc, &box, 1);
+        x11::draw::fillRectangles(dc->drawable, gcFor(*dc, b->color).gc, &box, 1);
     }
     return 1;
 }
@@ -204,17 +194,14 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     long long xTo = x, yTo = y, w = width, h = height, xFrom = xSrc, yFrom = ySrc;
     if (clipCopy(xTo, yTo, w, h, xFrom, yFrom)) {
         if (sameDepth) {
-            x11::draw::copyArea(from->drawable, to->drawable, to->fill.gc, int(xFrom), int(yFrom),
+            x11::draw::copyArea(from->drawable, to->drawable, anyGc(*to).gc, int(xFrom), int(yFrom),
                                 int(w), int(h), int(xTo), int(yTo));
         } else {
-            // A monochrome source: white bits in the background colour, black in the text
-            // colour, as text and icons expect.
-            setForeground(*to, to->fill, to->bkColor);
-            if (to->fill.background != to->textColor) {
-                x11::draw::setBackground(to->fill.gc, x11::draw::pixelOf(to->textColor, to->depth));
-                to->fill.background = to->textColor;
-            }
-            x11::draw::copyPlane(from->drawable, to->drawable, to->fill.gc, int(xFrom), int(yFrom),
+            // White bits take the background colour and black ones the text colour, as icons
+            // and text expect.
+            GcState& gc = gcFor(*to, to->bkColor);
+            setBackground(*to, gc, to->textColor);
+            x11::draw::copyPlane(from->drawable, to->drawable, gc.gc, int(xFrom), int(yFrom),
                                  int(w), int(h), int(xTo), int(yTo));
         }
     }

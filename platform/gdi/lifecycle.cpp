@@ -7,6 +7,8 @@
 namespace gdi {
 
 void startup() {
+    if (stockObject(WHITE_BRUSH))
+        return; // already started: the display was opened twice
     resetObjects();
     makeStockObjects();
 }

@@ -38,7 +38,8 @@ int pixelSizeFor(x11::Id probe, int cellHeight) {
     x11::FontMetrics m{};
     if (!x11::draw::fontMetrics(probe, &m) || m.ascent + m.descent <= 0)
         return cellHeight;
-    return std::max(1, int((long long)cellHeight * m.pixelSize / (m.ascent + m.descent)));
+    long long cell = m.ascent + m.descent;
+    return std::max(1, int((cellHeight * (long long)m.pixelSize + cell / 2) / cell));
 }
 
 HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock) {

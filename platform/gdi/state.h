@@ -9,6 +9,7 @@
 #include "winsys_testing.h"
 #include "x11/draw_driver.h"
 
+#include <array>
 #include <cstdint>
 #include <variant>
 
@@ -35,14 +36,19 @@ struct Font {
     x11::FontMetrics metrics{};
 };
 
-// What a GC was last told, so that a value is sent only when it changes.
+// One GC of a context's pool and what it was last told, so that a value is sent only when it
+// changes. A GC holds one colour as its foreground; a context keeps a GC for each colour it
+// draws with (up to kGcPool), so changing between tools already used sends nothing.
 struct GcState {
     x11::Id gc = 0;
     COLORREF foreground = kNoColor;
     COLORREF background = kNoColor;
     int lineWidth = 0;
+    unsigned lastUse = 0;
     static constexpr COLORREF kNoColor = 0xFFFFFFFF; // never a COLORREF (top byte set)
 };
+
+inline constexpr int kGcPool = 8; // the meter's picture draws in 7 colours
 
 struct Dc {
     bool window = false;  // made by createWindowContext
@@ -64,8 +70,8 @@ struct Dc {
     long long x = 0, y = 0; // current position
 
     int gcDepth = 0; // depth the GCs were made for; 0: none yet
-    GcState fill;    // fills in the brush colour (and the text background)
-    GcState line;    // the pen: outlines of figures and lines
+    std::array<GcState, kGcPool> gcs{};
+    unsigned gcClock = 0; // orders the pool's uses: the least recently used GC is recoloured
     x11::Id textTarget = 0;
     x11::Id textDrawable = 0; // the drawable textTarget was made for
 
@@ -109,8 +115,14 @@ HDC addContext(Dc dc);
 void destroyContext(HDC hdc);
 // Makes the context's GCs fit its drawable; false when it has nothing to draw on.
 bool prepare(Dc& dc);
-// Sets the foreground of a GC when it differs from what the GC holds.
-void setForeground(const Dc& dc, GcState& gc, COLORREF color);
+// The context's GC whose foreground is `color`: one already holding it, else a new one, else
+// the least recently used one recoloured. Call prepare first. gc.gc is 0 if none could be made.
+GcState& gcFor(Dc& dc, COLORREF color);
+// The context's most recently used GC, for requests that ignore colours (copies).
+GcState& anyGc(Dc& dc);
+// Sets a GC's line width (0: thin lines) and background when they differ from what it holds.
+void setLineWidth(GcState& gc, int width);
+void setBackground(const Dc& dc, GcState& gc, COLORREF color);
 // The Xft target of the context's current drawable, made when first needed; 0 if none.
 x11::Id textTargetOf(Dc& dc);
 // The closing round trip after a copy to a window or the release of a window context.

@@ -25,8 +25,7 @@ void fill(Dc& dc, COLORREF color, long long l, long long t, long long r, long lo
     XBox box;
     if (!rectangleBox(l, t, r, b, &box))
         return;
-    setForeground(dc, dc.fill, color);
-    x11::draw::fillRectangles(dc.drawable, dc.fill.gc, &box, 1);
+    x11::draw::fillRectangles(dc.drawable, gcFor(dc, color).gc, &box, 1);
 }
 
 // One line of text with its top left corner at (x, y); the underlined character, if any, gets

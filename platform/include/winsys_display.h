@@ -8,3 +8,8 @@
 BOOL PlatformOpenDisplay(const char* name);
 // Frees every object of the layer and closes the connection.
 void PlatformCloseDisplay();
+
+// Turns SIGINT and SIGTERM into a close request of `hwnd`, delivered by the message queue as
+// the frame's close button would (so a disabled window ignores it). A second signal, once the
+// first could not close the window, ends the process at once.
+void PlatformCloseOnSignals(HWND hwnd);

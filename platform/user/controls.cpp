@@ -194,8 +194,30 @@ void editChar(HWND hwnd, unsigned ch) {
 
 // --- button ---------------------------------------------------------------------------------
 
+bool isPushButton(const Wnd* w) {
+    return w && w->cls->proc == buttonProc &&
+           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
+            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+}
+
+// A push button with the focus is the default one while it has it; otherwise the button made
+// default by its style is.
 bool isDefaultLook(const Wnd* w) {
-    return (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON || GetFocus() == w->self;
+    const Wnd* focus = lookup(GetFocus());
+    if (isPushButton(focus) && focus->parent == w->parent)
+        return focus == w;
+    return (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// Focus moving between buttons moves the default look: the siblings repaint too.
+void repaintPushButtons(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    Wnd* parent = w ? lookup(w->parent) : nullptr;
+    if (!parent)
+        return;
+    for (HWND h : parent->children)
+        if (isPushButton(lookup(h)))
+            InvalidateRect(h, nullptr, FALSE);
 }
 
 // A dotted rectangle: every other pixel of its outline.
@@ -355,7 +377,7 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: buttonMouse(hwnd, msg, lParam); return 0;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: repaintPushButtons(hwnd); return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }

@@ -103,7 +103,8 @@ void sendCommand(HWND dlg, int id, HWND control) {
 HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc, bool modal) {
     DWORD size = 0;
     auto t = static_cast<const DLGTEMPLATE*>(findResource(instance, RT_DIALOG, name, &size));
-    if (!t || (owner && !lookup(owner)))
+    if (!t || size < sizeof(DLGTEMPLATE) || (t->itemCount > 0 && !t->items) ||
+        (owner && !lookup(owner)))
         return 0;
     HFONT font = templateFont(*t);
     BaseUnits units = measure(font);
@@ -114,21 +115,19 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
         x += origin.x;
         y += origin.y;
     }
-    CreateParams p{t->className ? t->className : kDialogClass,
-                   t->caption,
-                   t->style & ~WS_CHILD,
-                   x,
-                   y,
-                   units.px(t->cx),
-                   units.py(t->cy),
-                   0,
-                   owner,
-                   0,
-                   instance,
-                   true,
-                   proc,
-                   font,
-                   true};
+    CreateParams p{.className = t->className ? t->className : kDialogClass,
+                   .text = t->caption,
+                   .style = t->style & ~WS_CHILD,
+                   .x = x,
+                   .y = y,
+                   .cx = units.px(t->cx),
+                   .cy = units.py(t->cy),
+                   .owner = owner,
+                   .instance = instance,
+                   .dialog = true,
+                   .dlgProc = proc,
+                   .font = font,
+                   .deferShow = true};
     HWND dlg = createWindow(p);
     Wnd* d = lookup(dlg);
     if (!d) {
@@ -140,21 +139,16 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
     d->modal = modal;
     for (int i = 0; i < t->itemCount; ++i) {
         const DLGITEMTEMPLATE& it = t->items[i];
-        CreateParams c{it.className,
-                       it.text,
-                       it.style | WS_CHILD,
-                       units.px(it.x),
-                       units.py(it.y),
-                       units.px(it.cx),
-                       units.py(it.cy),
-                       dlg,
-                       0,
-                       it.id,
-                       instance,
-                       false,
-                       nullptr,
-                       0,
-                       false};
+        CreateParams c{.className = it.className,
+                       .text = it.text,
+                       .style = it.style | WS_CHILD,
+                       .x = units.px(it.x),
+                       .y = units.py(it.y),
+                       .cx = units.px(it.cx),
+                       .cy = units.py(it.cy),
+                       .parent = dlg,
+                       .id = it.id,
+                       .instance = instance};
         HWND ctl = createWindow(c);
         if (!lookup(dlg))
             return 0; // a handler destroyed the dialog while it was being built

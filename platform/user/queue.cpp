@@ -108,6 +108,14 @@ void onMotion(const drv::Event& ev) {
     pushInput(hwnd, WM_MOUSEMOVE, mouseKeys(ev.mods, g_leftDown), pos, ev.mods);
 }
 
+// The frame's close button, or a termination signal; a disabled window (the owner of a modal
+// dialog) ignores it.
+void requestClose(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (w && w->isTopLevel() && w->enabled())
+        pushInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
+}
+
 void onEvent(const drv::Event& ev) {
     HWND hwnd = windowOfXid(ev.window);
     Wnd* w = lookup(hwnd);
@@ -123,11 +131,7 @@ void onEvent(const drv::Event& ev) {
     case drv::EventKind::ButtonDown:
     case drv::EventKind::ButtonUp: onButton(ev); break;
     case drv::EventKind::Motion: onMotion(ev); break;
-    case drv::EventKind::CloseRequest:
-        // The frame's close button; a disabled window (the owner of a modal dialog) ignores it.
-        if (w && w->isTopLevel() && w->enabled())
-            pushInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
-        break;
+    case drv::EventKind::CloseRequest: requestClose(hwnd); break;
     case drv::EventKind::Mapped:
         if (w && w->isTopLevel()) {
             w->viewable = true;
@@ -159,6 +163,9 @@ void readEvents() {
     drv::Event ev;
     while (drv::nextEvent(&ev))
         onEvent(ev);
+    HWND signalled = 0;
+    if (takeCloseSignal(&signalled))
+        requestClose(signalled);
     if (HWND top = g_pendingActivate) {
         g_pendingActivate = 0;
         if (lookup(top) && top != g_active)

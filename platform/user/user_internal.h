@@ -86,18 +86,18 @@ extern const char* const kDialogClass;
 
 // Internal window creation with every field the dialog manager needs. 0 on failure.
 struct CreateParams {
-    const char* className;
-    const char* text;
-    DWORD style;
-    int x, y, cx, cy; // pixels
-    HWND parent;      // WS_CHILD windows
-    HWND owner;       // top-level windows
-    int id;
-    HINSTANCE instance;
-    bool dialog;
-    DLGPROC dlgProc;
-    HFONT font;
-    bool deferShow; // do not show at the end even with WS_VISIBLE (the caller shows)
+    const char* className = nullptr;
+    const char* text = nullptr;
+    DWORD style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0; // pixels
+    HWND parent = 0;                  // WS_CHILD windows
+    HWND owner = 0;                   // top-level windows
+    int id = 0;
+    HINSTANCE instance = 0;
+    bool dialog = false;
+    DLGPROC dlgProc = nullptr;
+    HFONT font = 0;
+    bool deferShow = false; // do not show at the end even with WS_VISIBLE (the caller shows)
 };
 HWND createWindow(const CreateParams& p);
 // Shows or hides: WM_SHOWWINDOW to a top-level window, then the X map (iconic on request).
@@ -112,6 +112,8 @@ void setActiveTopLevel(HWND top); // the top-level window that holds the layer's
 void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
 void invalidate(HWND hwnd, const RECT* rect, bool erase);
 bool keyShiftDown(); // Shift as of the last key message removed from the queue
+// True once after a termination signal, with the window it should close.
+bool takeCloseSignal(HWND* target);
 
 // Dialog manager.
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -14,12 +14,13 @@
 namespace user {
 namespace {
 
-// A handle is (generation << 10) | slot. Slot 0 and generation 0 are never used, so no handle
-// is 0; a freed slot goes to the back of the free list, which keeps old handles stale for as
-// long as possible.
+// A handle is (generation << 10) | slot, with bit 15 always clear: the drawing half's handles
+// have it set, so neither half mistakes the other's handles for its own. Slot 0 and
+// generation 0 are never used, so no handle is 0; a freed slot goes to the back of the free
+// list, which keeps old handles stale for as long as possible.
 constexpr int kSlotBits = 10;
 constexpr int kSlots = 1 << kSlotBits;
-constexpr int kGenerations = 1 << (16 - kSlotBits);
+constexpr int kGenerations = 1 << (15 - kSlotBits);
 
 struct Slot {
     std::unique_ptr<Wnd> wnd;

@@ -100,6 +100,13 @@ bool isDescendant(HWND ancestor, HWND hwnd) {
     return false;
 }
 
+// A control's text is also its X window's name, so that tools outside the program (tests,
+// screen readers, a terminal watching the readouts) can read what it shows.
+static void publishControlText(const Wnd& w) {
+    if (!w.isTopLevel())
+        x11::drv::setTitle(w.xid, w.text.c_str());
+}
+
 HWND createWindow(const CreateParams& p) {
     const WindowClass* cls = findClass(p.className);
     if (!cls)
@@ -133,8 +140,10 @@ HWND createWindow(const CreateParams& p) {
     w->xid = x11::drv::createWindow(parent ? parent->xid : 0, w->x, w->y, w->clientWidth(),
                                     w->clientHeight(), w->border);
     mapXid(w->xid, self);
-    if (parent)
+    if (parent) {
         parent->children.push_back(self);
+        publishControlText(*w);
+    }
 
     // WM_CREATE comes with lParam 0: the 32-bit lParam cannot carry a pointer to the
     // creation record.
@@ -188,9 +197,18 @@ using namespace user;
 
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int cx,
                   int cy, HWND parent, HMENU idOrMenu, HINSTANCE instance, void*) {
-    CreateParams p{className, title, style,   x,      y,
-                   cx,        cy,    parent,  parent, (style & WS_CHILD) ? int(idOrMenu) : 0,
-                   instance,  false, nullptr, 0,      false};
+    bool child = (style & WS_CHILD) != 0;
+    CreateParams p{.className = className,
+                   .text = title,
+                   .style = style,
+                   .x = x,
+                   .y = y,
+                   .cx = cx,
+                   .cy = cy,
+                   .parent = child ? parent : HWND(0),
+                   .owner = child ? HWND(0) : parent,
+                   .id = child ? int(idOrMenu) : 0,
+                   .instance = instance};
     return createWindow(p);
 }
 
@@ -301,6 +319,7 @@ void SetWindowText(HWND hwnd, const char* text) {
     w->text = text ? text : "";
     if (w->isTopLevel() && w->shownOnce)
         x11::drv::setTitle(w->xid, w->text.c_str());
+    publishControlText(*w);
     if (w->cls->textChanged)
         w->cls->textChanged(hwnd);
 }

@@ -15,6 +15,8 @@ namespace {
 
 Registry<GC> g_gcs;
 
+// nullptr for an id that names no GC (one that could not be made): every entry then sends
+// nothing rather than hand Xlib a null GC.
 GC gcOf(Id gc) {
     return g_gcs.get(gc);
 }
@@ -100,6 +102,27 @@ void freePixmap(Id pixmap) {
     XFreePixmap(display(), pixmap);
 }
 
+void putPixels(Id pixmap, int width, int height, const std::uint32_t* colorrefs) {
+    Display* dpy = display();
+    XImage* image = XCreateImage(dpy, visual(), unsigned(depth()), ZPixmap, 0, nullptr,
+                                 unsigned(width), unsigned(height), 32, 0);
+    if (!image)
+        return;
+    // XDestroyImage frees the data with free(), so it comes from malloc.
+    image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            XPutPixel(image, x, y, x11::pixelOf(colorrefs[size_t(y) * size_t(width) + size_t(x)]));
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(dpy, gc);
+    XDestroyImage(image);
+}
+
 Id createGc(Id drawable) {
     XGCValues values{};
     values.graphics_exposures = False; // copies must not queue NoExpose events
@@ -119,53 +142,77 @@ void freeGc(Id gc) {
 }
 
 void setForeground(Id gc, std::uint32_t pixel) {
-    XSetForeground(display(), gcOf(gc), pixel);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XSetForeground(display(), g, pixel);
 }
 void setBackground(Id gc, std::uint32_t pixel) {
-    XSetBackground(display(), gcOf(gc), pixel);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XSetBackground(display(), g, pixel);
 }
 
 void setLineWidth(Id gc, int width) {
-    XSetLineAttributes(display(), gcOf(gc), unsigned(width), LineSolid, CapNotLast, JoinMiter);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XSetLineAttributes(display(), g, unsigned(width), LineSolid, CapNotLast, JoinMiter);
 }
 
 void setClip(Id gc, const Box* clip) {
+    GC g = gcOf(gc);
+    if (!g)
+        return;
     if (!clip) {
-        XSetClipMask(display(), gcOf(gc), None);
+        XSetClipMask(display(), g, None);
         return;
     }
     XRectangle r{clip->x, clip->y, clip->width, clip->height};
-    XSetClipRectangles(display(), gcOf(gc), 0, 0, &r, 1, Unsorted);
+    XSetClipRectangles(display(), g, 0, 0, &r, 1, Unsorted);
 }
 
 void fillRectangles(Id drawable, Id gc, const Box* boxes, int count) {
+    GC g = gcOf(gc);
+    if (!g)
+        return;
     // Box has XRectangle's layout; copy anyway rather than cast across types (at most a few).
     XRectangle rects[8];
     while (count > 0) {
         int n = count < 8 ? count : 8;
         for (int i = 0; i < n; ++i)
             rects[i] = XRectangle{boxes[i].x, boxes[i].y, boxes[i].width, boxes[i].height};
-        XFillRectangles(display(), drawable, gcOf(gc), rects, n);
+        XFillRectangles(display(), drawable, g, rects, n);
         boxes += n;
         count -= n;
     }
 }
 
 void fillArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
-    XFillArc(display(), drawable, gcOf(gc), box.x, box.y, box.width, box.height, start, sweep);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XFillArc(display(), drawable, g, box.x, box.y, box.width, box.height, start, sweep);
 }
 
 void drawArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
-    XDrawArc(display(), drawable, gcOf(gc), box.x, box.y, box.width, box.height, start, sweep);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XDrawArc(display(), drawable, g, box.x, box.y, box.width, box.height, start, sweep);
 }
 
 void drawSegments(Id drawable, Id gc, const Segment* segments, int count) {
+    GC g = gcOf(gc);
+    if (!g)
+        return;
     XSegment segs[8];
     while (count > 0) {
         int n = count < 8 ? count : 8;
         for (int i = 0; i < n; ++i)
             segs[i] = XSegment{segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2};
-        XDrawSegments(display(), drawable, gcOf(gc), segs, n);
+        XDrawSegments(display(), drawable, g, segs, n);
         segments += n;
         count -= n;
     }
@@ -173,14 +220,19 @@ void drawSegments(Id drawable, Id gc, const Segment* segments, int count) {
 
 void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
               int yTo) {
-    XCopyArea(display(), from, to, gcOf(gc), xFrom, yFrom, unsigned(width), unsigned(height), xTo,
-              yTo);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XCopyArea(display(), from, to, g, xFrom, yFrom, unsigned(width), unsigned(height), xTo, yTo);
 }
 
 void copyPlane(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
                int yTo) {
-    XCopyPlane(display(), from, to, gcOf(gc), xFrom, yFrom, unsigned(width), unsigned(height), xTo,
-               yTo, 1);
+    GC g = gcOf(gc);
+    if (!g)
+        return;
+    XCopyPlane(display(), from, to, g, xFrom, yFrom, unsigned(width), unsigned(height), xTo, yTo,
+               1);
 }
 
 bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {

@@ -211,17 +211,6 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
                     reinterpret_cast<unsigned char*>(data.data()), int(data.size()));
 }
 
-// The window may not be viewable yet (a window manager holds its map back): the error that
-// brings is expected, and the focus follows once the map is reported.
-void focusWindow(Id window) {
-    Window w = Window(window);
-    trapErrors(
-        [](void* arg) {
-            XSetInputFocus(display(), *static_cast<Window*>(arg), RevertToParent, CurrentTime);
-        },
-        &w);
-}
-
 Id rootWindow() {
     return Id(x11::rootWindow());
 }

@@ -1,5 +1,6 @@
 // X events into the plain records of window_driver.h: one translator per X event type in a
-// table, the keysym to virtual-key mapping, and auto-repeat detection. Start at nextEvent.
+// table, the keysym to virtual-key mapping, auto-repeat detection, and focus requests with the
+// FocusIn events they cause. Start at nextEvent.
 #include "x11/window_driver.h"
 
 #include "x11/display.h"
@@ -170,9 +171,13 @@ bool translateConfigure(XEvent& ev, Event* out) {
     return true;
 }
 
+// The serial of the layer's latest focus request: a FocusIn the server produced before it is
+// stale and must not undo it.
+unsigned long g_focusRequest = 0;
+
 bool translateFocusIn(XEvent& ev, Event* out) {
     XFocusChangeEvent& f = ev.xfocus;
-    if (f.detail == NotifyPointer || f.detail == NotifyInferior)
+    if (f.detail == NotifyPointer || f.detail == NotifyInferior || f.serial < g_focusRequest)
         return false;
     out->kind = EventKind::Focused;
     out->window = Id(f.window);
@@ -199,6 +204,18 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
 }();
 
 } // namespace
+
+// The window may not be viewable yet (a window manager holds its map back): the error that
+// brings is expected, and the focus follows once the map is reported.
+void focusWindow(Id window) {
+    Window w = Window(window);
+    trapErrors(
+        [](void* arg) {
+            g_focusRequest = NextRequest(display());
+            XSetInputFocus(display(), *static_cast<Window*>(arg), RevertToParent, CurrentTime);
+        },
+        &w);
+}
 
 bool nextEvent(Event* out) {
     Display* dpy = display();

@@ -97,6 +97,30 @@ TEST(GdiFigures, NullPenHollowBrushAndFillRectKeepToTheBox) {
     DeleteObject(b);
 }
 
+TEST(GdiFigures, ManyColoursInOneContextEachLandRight) {
+    // More colours than the context keeps GCs for, twice over, in an order that makes the
+    // context recolour its least recently used GCs.
+    Canvas canvas(20, 2, kBack);
+    HBRUSH brushes[20];
+    for (int i = 0; i < 20; ++i)
+        brushes[i] = CreateSolidBrush(RGB(10 * i, 255 - 10 * i, 3 * i));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 20; ++i) {
+            int k = round ? 19 - i : i;
+            RECT r{std::int16_t(k), std::int16_t(round), std::int16_t(k + 1),
+                   std::int16_t(round + 1)};
+            FillRect(canvas.dc(), &r, brushes[(k * 7) % 20]);
+        }
+    auto px = canvas.read();
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 20; ++k) {
+            int i = (k * 7) % 20;
+            EXPECT_EQ(px[size_t(round * 20 + k)], RGB(10 * i, 255 - 10 * i, 3 * i)) << k;
+        }
+    for (HBRUSH b : brushes)
+        DeleteObject(b);
+}
+
 TEST(GdiFigures, EmptyAndInvertedBoxesDrawNothing) {
     Canvas canvas(8, 8, kBack);
     Tools tools(canvas, PS_INSIDEFRAME, 2);
@@ -301,6 +325,48 @@ TEST(GdiFigures, BitBltCopiesExactlyToABitmapAndToAWindow) {
     XDestroyImage(img);
     EXPECT_EQ(GetPixel(wdc, 4, 5), from[5 * 20 + 4]);
     gdi::releaseWindowContext(wdc);
+}
+
+TEST(GdiFigures, BitmapsFromPixelsHoldThemExactly) {
+    COLORREF pixels[3 * 2] = {RGB(255, 0, 0), RGB(0, 255, 0),     RGB(0, 0, 255),
+                              RGB(1, 2, 3),   RGB(192, 192, 192), RGB(255, 255, 255)};
+    HBITMAP bm = gdi::createBitmap(3, 2, pixels);
+    ASSERT_NE(bm, 0);
+    HDC mem = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(mem, bm);
+    Canvas c(5, 4, kBack);
+    BitBlt(c.dc(), 1, 1, 3, 2, mem, 0, 0, SRCCOPY);
+    auto px = c.read();
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(px[size_t((y + 1) * 5 + x + 1)], pixels[y * 3 + x]) << x << "," << y;
+    EXPECT_EQ(gdi::createBitmap(0, 2, pixels), 0);
+    EXPECT_EQ(gdi::createBitmap(2, 2, nullptr), 0);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bm);
+}
+
+TEST(GdiFigures, MonochromeCopiesTakeTheBackgroundAndTextColours) {
+    HDC mono = CreateCompatibleDC(0);
+    HBITMAP bits = CreateCompatibleBitmap(mono, 6, 2); // monochrome, as the context is
+    HGDIOBJ old = SelectObject(mono, bits);
+    RECT left{0, 0, 3, 2}, right{3, 0, 6, 2};
+    FillRect(mono, &left, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    FillRect(mono, &right, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(GetPixel(mono, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mono, 5, 1), RGB(0, 0, 0));
+    Canvas colour(6, 2, RGB(9, 9, 9));
+    SetBkColor(colour.dc(), kBrush);
+    SetTextColor(colour.dc(), kPen);
+    ASSERT_TRUE(BitBlt(colour.dc(), 0, 0, 6, 2, mono, 0, 0, SRCCOPY));
+    auto px = colour.read();
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(px[size_t(6 + x)], x < 3 ? kBrush : kPen) << x;
+    EXPECT_FALSE(BitBlt(mono, 0, 0, 6, 2, colour.dc(), 0, 0, SRCCOPY)); // not the other way
+    SelectObject(mono, old);
+    DeleteObject(bits);
+    DeleteDC(mono);
 }
 
 TEST(GdiFigures, ClipRectLimitsAWindowContext) {

@@ -449,13 +449,25 @@ TEST_F(Dialogs, ClickIsPressAndReleaseInside) {
     EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
     EXPECT_EQ(GetFocus(), item(IDC_ONE));
 
-    // Pressed on the button, released elsewhere: no click.
+    // The focused button took the thick frame of the default one from "&Two".
     RECT r;
+    GetWindowRect(item(IDC_ONE), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), GetSysColor(COLOR_WINDOWFRAME));
     GetWindowRect(item(IDC_TWO), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 1, r.top + 1), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    // Pressed on "&Two", released elsewhere: no click. While held inside it looks pressed:
+    // shadow instead of highlight inside its (now thick) frame.
     Display* dpy = x11::display();
     XTestFakeMotionEvent(dpy, -1, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
     XTestFakeButtonEvent(dpy, 1, True, 0);
+    XSync(dpy, False);
+    pump();
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNSHADOW));
     XTestFakeMotionEvent(dpy, -1, r.right + 30, r.bottom + 30, 0);
+    XSync(dpy, False);
+    pump();
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
     XTestFakeButtonEvent(dpy, 1, False, 0);
     XSync(dpy, False);
     pump();
@@ -545,6 +557,17 @@ TEST_F(Dialogs, NewTextOfAnEditBoxShowsAtOnce) {
     EXPECT_EQ(inked(), 0); // no pump in between: the box repainted inside the call
     SetWindowText(box, "88.8");
     EXPECT_GT(inked(), 10);
+
+    // Right-aligned: a short text sits in the right half of the box.
+    SetWindowText(box, "1");
+    int width = r.right - r.left - 2, height = r.bottom - r.top - 2;
+    std::vector<COLORREF> inside = fixture::screenPixels(r.left + 1, r.top + 1, width, height);
+    int leftmost = width;
+    for (int i = 0; i < int(inside.size()); ++i)
+        if (inside[std::size_t(i)] != RGB(255, 255, 255))
+            leftmost = std::min(leftmost, i % width);
+    EXPECT_LT(leftmost, width);
+    EXPECT_GT(leftmost, width / 2);
 }
 
 } // namespace

@@ -170,11 +170,12 @@ TEST_F(Windows, StaleZeroAndForeignHandlesAreRefusedEverywhere) {
     ASSERT_TRUE(DestroyWindow(h));
     made_.clear();
     EXPECT_FALSE(IsWindow(c));
-    for (HWND bad : {h, c, HWND(0), HWND(0x7FFF)}) {
+    HDC foreign = GetDC(0); // a handle of the drawing half
+    for (HWND bad : {h, c, HWND(0), HWND(foreign)}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(IsWindow(bad));
         EXPECT_EQ(SendMessage(bad, WM_USER, 0, 0), 0);
-        EXPECT_FALSE(PostMessage(bad == 0 ? HWND(0x7FFF) : bad, WM_USER, 0, 0));
+        EXPECT_FALSE(PostMessage(bad == 0 ? foreign : bad, WM_USER, 0, 0));
         EXPECT_FALSE(ShowWindow(bad, SW_SHOW));
         EXPECT_FALSE(DestroyWindow(bad));
         EXPECT_FALSE(EnableWindow(bad, FALSE));
@@ -182,7 +183,7 @@ TEST_F(Windows, StaleZeroAndForeignHandlesAreRefusedEverywhere) {
         EXPECT_EQ(SetFocus(bad), 0);
         EXPECT_EQ(GetDlgItem(bad, 3), 0);
         EXPECT_EQ(GetWindowWord(bad, GWW_HINSTANCE), 0);
-        EXPECT_EQ(GetDC(bad == 0 ? HWND(0x7FFF) : bad), 0);
+        EXPECT_EQ(GetDC(bad == 0 ? foreign : bad), 0);
         SetWindowText(bad, "x");
         char buf[8] = "keep";
         EXPECT_EQ(GetWindowText(bad, buf, sizeof buf), 0);
@@ -193,10 +194,17 @@ TEST_F(Windows, StaleZeroAndForeignHandlesAreRefusedEverywhere) {
         ClientToScreen(bad, &p);
         EXPECT_EQ(p.x, 5);
     }
+    ReleaseDC(0, foreign);
     // A new window may reuse the slot, but never the handle.
     HWND again = top(0, 0, 30, 30);
     EXPECT_NE(again, h);
     EXPECT_FALSE(IsWindow(h));
+    // Over many generations of every slot, no window handle looks like a drawing handle.
+    for (int i = 0; i < 1024 * 33; ++i) { // every slot through all its generations
+        HWND t = CreateWindow("recorder", "", WS_POPUP, 0, 0, 1, 1, 0, 0, kInstance, nullptr);
+        ASSERT_EQ(t & 0x8000, 0);
+        DestroyWindow(t);
+    }
 }
 
 TEST_F(Windows, DestroyRunsWmDestroyFirstThenChildrenAndOwnedWindows) {
@@ -337,6 +345,45 @@ TEST_F(Windows, MinimizeAsksTheWindowManagerToIconify) {
     }
     XCloseDisplay(wm);
     EXPECT_TRUE(asked);
+}
+
+TEST_F(Windows, TheLastShownWindowKeepsTheFocusAgainstEarlierFocusEvents) {
+    HWND a = top(0, 200, 30, 30);
+    HWND b = top(50, 200, 30, 30);
+    ShowWindow(a, SW_SHOW);
+    ShowWindow(b, SW_SHOW); // a's focus event is still on its way
+    fixture::pump();
+    EXPECT_EQ(GetActiveWindow(), b);
+    EXPECT_EQ(GetFocus(), b);
+    Window focus;
+    int revert;
+    XGetInputFocus(x11::display(), &focus, &revert);
+    EXPECT_EQ(focus, fixture::xidOf(b));
+}
+
+TEST_F(Windows, AMoveByTheWindowManagerIsTracked) {
+    HWND h = top(10, 10, 40, 30);
+    HWND c = child(h, 1, 5, 6, 10, 10);
+    ShowWindow(h, SW_SHOW);
+    fixture::pump();
+    // A window manager that moved the frame tells the client with a synthetic configure in
+    // root coordinates.
+    Display* wm = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(wm, nullptr);
+    XEvent ev{};
+    ev.xconfigure.type = ConfigureNotify;
+    ev.xconfigure.event = ev.xconfigure.window = fixture::xidOf(h);
+    ev.xconfigure.x = 200;
+    ev.xconfigure.y = 120;
+    ev.xconfigure.width = 40;
+    ev.xconfigure.height = 30;
+    XSendEvent(wm, fixture::xidOf(h), False, StructureNotifyMask, &ev);
+    XCloseDisplay(wm);
+    fixture::pump();
+    POINT p{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 205);
+    EXPECT_EQ(p.y, 126);
 }
 
 using WindowsDeathTest = Windows;
