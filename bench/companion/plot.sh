@@ -28,7 +28,7 @@ ymax=$(awk -v n="$count" 'NR == int(n * 0.995) + 1 { printf "%d", $1 * 1.1 + 1; 
 above=$(awk -v y="$ymax" '$1 > y { n++ } END { print n + 0 }' "$tmp/all")
 
 gnuplot <<GP
-set terminal pngcairo size 900,480 font "sans,10"
+set terminal png size 900,480 font "DejaVuSans,9"
 set output "$out"
 set title "$title"
 set xlabel "frame of the run (20 per revolution)"
