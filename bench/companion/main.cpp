@@ -107,74 +107,65 @@ bool turn(Run& run, int n, long revolution, std::vector<FrameSample>& out) {
     return !run.ours->quitting();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    reexecWithClock(argv);
-    bool fromExec = false;
-    std::uint64_t execNs = takeExecClock(&fromExec);
-
-    ParseResult parsed = parseOptions(argc, argv);
-    if (!parsed.options) {
-        std::fprintf(stderr, "torvane-bench: %s\n%s", parsed.error.c_str(),
-                     usageText(argv[0]).c_str());
-        return 2;
-    }
-    const Options& opt = *parsed.options;
-    if (opt.help) {
-        std::printf("%s", usageText(argv[0]).c_str());
-        return 0;
-    }
-
-    if (!PlatformOpenDisplay(nullptr))
-        return fail("no X display can be reached (is DISPLAY set?)");
-    Run run;
-    std::string why;
-    run.ours = OursRunner::open(&why);
+// The program's window and its first revolution, whose first copy is the first frame on
+// screen, as it is the program's.
+bool openOurs(Run& run, std::uint64_t execNs, Report& r, std::string* why) {
+    run.ours = OursRunner::open(why);
     if (!run.ours)
-        return fail(why);
-
-    // The first revolution is the program's first: its first copy is the first frame on screen.
+        return false;
     run.ours->pumpAll();
     std::uint64_t firstFrameNs = 0;
     std::vector<FrameSample> warmUp;
     timeRevolution(*run.ours, OURS, -1, warmUp, monotonicNanos, nullptr, &firstFrameNs);
-    Report r;
     r.execToFirstFrameMs = double(firstFrameNs - execNs) / 1e6;
-    r.fromExec = fromExec;
     r.rssAfterFirstFrameKb = peakRssKb();
+    return true;
+}
 
+// The peers on a connection of their own, their windows in a row below the main window.
+bool openPeers(Run& run, std::string* why) {
     run.peerDisplay = XOpenDisplay(nullptr);
-    if (!run.peerDisplay)
-        return fail("the peers' connection to the display cannot be opened");
-    // The peers' windows in a row below the main window.
+    if (!run.peerDisplay) {
+        *why = "the peers' connection to the display cannot be opened";
+        return false;
+    }
     int step = cxPicture + 16, y = cyPicture + 200;
     run.xlib = XlibPeer::open(run.peerDisplay, 0, y, true);
     run.xlibWoken = XlibPeer::open(run.peerDisplay, step, y, true);
     run.cairo = CairoPeer::open(run.peerDisplay, 2 * step, y, true);
-    if (!run.xlib || !run.xlibWoken || !run.cairo)
-        return fail("the peers' windows cannot be made");
+    if (!run.xlib || !run.xlibWoken || !run.cairo) {
+        *why = "the peers' windows cannot be made";
+        return false;
+    }
     run.xlibWoken->wakeBeforeFrame(true);
-    // One revolution of each to warm caches and lazily made server objects; not counted.
+    return true;
+}
+
+// One uncounted revolution of each runner (caches, lazily made server objects), then the
+// rounds. False when the program's window was closed meanwhile.
+bool runRounds(Run& run, const Options& opt, Report& r) {
+    std::vector<FrameSample> warmUp;
     for (int n = 0; n < RUNNERS; ++n)
         if (!turn(run, n, -1, warmUp))
-            return fail("the program's window was closed during the run");
+            return false;
     run.programMicroRpm.clear();
 
     Schedule schedule(RUNNERS, opt.revolutions, opt.seconds);
     std::uint64_t start = monotonicNanos();
     for (;;) {
-        double elapsed = double(monotonicNanos() - start) / 1e9;
-        std::vector<std::size_t> order = schedule.nextRound(elapsed);
+        std::vector<std::size_t> order = schedule.nextRound(double(monotonicNanos() - start) / 1e9);
         if (order.empty())
             break;
         for (std::size_t n : order)
             if (!turn(run, int(n), schedule.roundsDone() - 1, run.samples))
-                return fail("the program's window was closed during the run");
+                return false;
     }
     r.seconds = double(monotonicNanos() - start) / 1e9;
     r.rounds = schedule.roundsDone();
+    return true;
+}
 
+void collectFigures(const Run& run, Report& r) {
     Display* d = run.peerDisplay;
     r.display = DisplayString(d);
     r.vendor = ServerVendor(d);
@@ -194,22 +185,60 @@ int main(int argc, char** argv) {
     r.rawWoken = figuresOf(kRunnerNames[XLIB_WOKEN], XLIB_WOKEN, run.samples);
     r.cairo = figuresOf(kRunnerNames[CAIRO], CAIRO, run.samples);
     r.rssPeakKb = peakRssKb();
+}
 
+// Peers first (their connection), then the program's window and the layer's connection.
+void closeAll(Run& run) {
+    run.xlib.reset();
+    run.xlibWoken.reset();
+    run.cairo.reset();
+    if (run.peerDisplay)
+        XCloseDisplay(run.peerDisplay);
+    releaseCairoCaches();
+    run.ours.reset();
+    PlatformCloseDisplay();
+}
+
+int runBenchmark(const Options& opt, std::uint64_t execNs, bool fromExec) {
+    if (!PlatformOpenDisplay(nullptr))
+        return fail("no X display can be reached (is DISPLAY set?)");
+    Run run;
+    Report r;
+    r.fromExec = fromExec;
+    std::string why;
+    if (!openOurs(run, execNs, r, &why) || !openPeers(run, &why))
+        return fail(why);
+    if (!runRounds(run, opt, r))
+        return fail("the program's window was closed during the run");
+    collectFigures(run, r);
     if (opt.json)
         printJson(r, stdout);
     else
         printText(r, stdout);
     bool written =
         opt.samplesPath.empty() || writeSamples(run.samples, kRunnerNames, opt.samplesPath);
-
-    run.xlib.reset();
-    run.xlibWoken.reset();
-    run.cairo.reset();
-    XCloseDisplay(run.peerDisplay);
-    releaseCairoCaches();
-    run.ours.reset();
-    PlatformCloseDisplay();
+    closeAll(run);
     if (!written)
         return fail("the samples cannot be written to " + opt.samplesPath);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    reexecWithClock(argv);
+    bool fromExec = false;
+    std::uint64_t execNs = takeExecClock(&fromExec);
+
+    ParseResult parsed = parseOptions(argc, argv);
+    if (!parsed.options) {
+        std::fprintf(stderr, "torvane-bench: %s\n%s", parsed.error.c_str(),
+                     usageText(argv[0]).c_str());
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::printf("%s", usageText(argv[0]).c_str());
+        return 0;
+    }
+    return runBenchmark(*parsed.options, execNs, fromExec);
 }
