@@ -58,18 +58,20 @@ void getPixelImage(void* arg) {
 
 } // namespace
 
+// The screen's values read 0 (the dpi 96) while no display is open, so that system metrics
+// asked for before the display opens do no harm.
 int screenDepth() {
-    return depth();
+    return display() ? depth() : 0;
 }
 int screenWidth() {
-    return XDisplayWidth(display(), screen());
+    return display() ? XDisplayWidth(display(), screen()) : 0;
 }
 int screenHeight() {
-    return XDisplayHeight(display(), screen());
+    return display() ? XDisplayHeight(display(), screen()) : 0;
 }
 
 int screenDpi() {
-    const char* value = XGetDefault(display(), "Xft", "dpi");
+    const char* value = display() ? XGetDefault(display(), "Xft", "dpi") : nullptr;
     double dpi = value ? std::atof(value) : 0.0;
     return dpi > 0 ? int(std::lround(dpi)) : 96;
 }
