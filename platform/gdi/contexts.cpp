@@ -54,8 +54,8 @@ Dc defaultContext() {
 }
 
 // The completion of drawing on a window. Two closings were measured on Xvfb with
-// bench/gdi_bench.cpp: XSync, and reading one pixel of the window back (as x11perf closes its
-// loops); for a 121x131 copy both cost the same there, about 71 and 75 microseconds, which is
+// bench/gdi_bench.cpp: XSync, and reading one pixel of the window back (as X benchmarks close
+// their loops); for a 121x131 copy both cost the same there, about 71 and 75 microseconds, which is
 // within the run-to-run noise (5 to 20 per cent).
 // XSync is the closing used: it proves that the server has executed every request, and it
 // works whatever state the window is in, whereas a read-back from a window that is not
