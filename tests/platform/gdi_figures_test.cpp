@@ -376,10 +376,14 @@ TEST(GdiFigures, ClipRectLimitsAWindowContext) {
     gdi::setClipRect(wdc, &clip);
     HBRUSH b = CreateSolidBrush(kBrush);
     RECT all{0, 0, 10, 10};
+    Canvas other(10, 10, kBack); // an unclipped context drawing in the same colours between
     FillRect(wdc, &all, b);
+    FillRect(other.dc(), &all, b);
     SelectObject(wdc, b);
     SelectObject(wdc, GetStockObject(NULL_PEN));
     Ellipse(wdc, -5, -5, 20, 20); // covers the whole window but for the clip
+    for (COLORREF p : other.read())
+        ASSERT_EQ(p, kBrush); // the other context's drawing was not clipped
     XSync(x11::display(), False);
     XImage* img = XGetImage(x11::display(), w.window, 0, 0, 10, 10, AllPlanes, ZPixmap);
     ASSERT_NE(img, nullptr);
