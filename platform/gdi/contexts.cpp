@@ -219,6 +219,16 @@ void releaseWindowContext(HDC hdc) {
     destroyContext(hdc);
 }
 
+void windowGone(x11::Id window) {
+    table().forEach([window](HANDLE, Object& o) {
+        Dc* dc = std::get_if<Dc>(&o.value);
+        if (dc && dc->window && dc->drawable == window) {
+            freeTextTarget(*dc); // its Render picture names the window
+            dc->drawable = 0;
+        }
+    });
+}
+
 bool isWindowContext(HDC hdc) {
     Dc* dc = lookup<Dc>(hdc);
     return dc && dc->window;

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 using testgdi::Canvas;
 using testgdi::xErrorsDuring;
@@ -400,6 +401,25 @@ TEST(GdiFigures, ClipRectLimitsAWindowContext) {
     SelectObject(wdc, GetStockObject(WHITE_BRUSH));
     gdi::releaseWindowContext(wdc);
     DeleteObject(b);
+}
+
+TEST(GdiFigures, ContextsOfAWindowThatGoesDrawNothingMore) {
+    std::optional<TestWindow> w(std::in_place, 20, 10);
+    const x11::Id window = x11::Id(w->window);
+    HDC wdc = gdi::createWindowContext(window);
+    TextOut(wdc, 0, 0, "abc", 3); // the context now holds an Xft target on the window
+    Rectangle(wdc, 0, 0, 5, 5);
+    gdi::windowGone(window);
+    w.reset(); // the X window is destroyed
+    int errors = xErrorsDuring([&] {
+        EXPECT_FALSE(Rectangle(wdc, 0, 0, 5, 5));
+        EXPECT_FALSE(TextOut(wdc, 0, 0, "abc", 3));
+        EXPECT_FALSE(BitBlt(wdc, 0, 0, 5, 5, wdc, 0, 0, SRCCOPY));
+        EXPECT_TRUE(gdi::isWindowContext(wdc));
+        gdi::releaseWindowContext(wdc);
+    });
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
 }
 
 TEST(GdiFigures, GetPixelReadsTheBitmapAndRefusesPointsOutsideIt) {
