@@ -240,8 +240,13 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {
 void flush() {
     XFlush(display());
 }
+// A round trip is owed only while some request has gone out since the server last answered:
+// releasing a window's context right after a copy that already waited for the server costs
+// nothing more.
 void sync() {
-    XSync(display(), False);
+    Display* dpy = display();
+    if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
+        XSync(dpy, False);
 }
 
 } // namespace x11::draw

@@ -72,7 +72,7 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel); // one round tr
 
 // --- Completion ---------------------------------------------------------------------------
 void flush(); // sends what is queued without waiting
-void sync();  // one round trip: the server has processed every request sent so far
+void sync();  // the server has processed every request sent so far (one round trip, if any is owed)
 
 // --- Fonts and text -----------------------------------------------------------------------
 // The nearest installed face to `face` at a pixel size (the em), heavier from weight 600 on.
