@@ -102,6 +102,20 @@ struct RevolutionOps {
 // One revolution of 20 frames over the given operations: the speed in rpm, 0.0 when the quit
 // flag was found set.
 double TimeRevolution(const RevolutionOps* pOps);
+
+// The state of one revolution's frame bound to the window system: the contexts live only from
+// the opening of a frame to its closing.
+struct GdiRevolution {
+    HWND hwndMain;
+    HDC hdcPicture;
+    HDC hdcMem;
+    HGDIOBJ hbmOld;
+    MSG msg;
+};
+
+// Fills pOps with the revolution's operations on the main window's picture, as RunRevolution
+// runs them; a benchmark can run the same operations with a clock of its own.
+void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps);
 double RunRevolution(HWND hwndMain);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The program's own runner (see ours.h). The main window is the program's: its class with the
-// program's window procedure, built from its template. The frame steps repeat the program's
-// revolution bindings call for call, so that only the clock differs.
+// program's window procedure, built from its template. The frame steps are the program's own
+// revolution operations (BindRevolutionOps), so that only the clock differs.
 #include "ours.h"
 
 #include "resources.h"
@@ -43,6 +43,7 @@ std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
         *error = "the main window cannot be made from its template";
         return nullptr;
     }
+    BindRevolutionOps(&r->rev_, r->hwndMain_, &r->ops_);
     PlatformCloseOnSignals(r->hwndMain_); // Ctrl+C ends the run through the program's close path
     ShowWindow(r->hwndMain_, SW_SHOWNORMAL);
     return r;
@@ -55,37 +56,27 @@ OursRunner::~OursRunner() {
 }
 
 void OursRunner::pumpMessage() {
-    if (!PeekMessage(&msg_, 0, 0, 0, PM_REMOVE))
-        return;
-    if (!IsDialogMessage(hwndMain_, &msg_)) {
-        TranslateMessage(&msg_);
-        DispatchMessage(&msg_);
-    }
+    ops_.pfnPumpMessage(ops_.pContext);
 }
 
 bool OursRunner::quitting() {
-    return bQuitting != 0;
+    return ops_.pfnIsQuitting(ops_.pContext) != 0;
 }
 
 void OursRunner::openFrame() {
-    hdcPicture_ = GetDC(GetDlgItem(hwndMain_, IDC_PICTURE));
-    hdcMem_ = CreateCompatibleDC(hdcPicture_);
-    hbmOld_ = SelectObject(hdcMem_, hbmFrame);
+    ops_.pfnOpenFrame(ops_.pContext);
 }
 
 void OursRunner::closeFrame() {
-    SelectObject(hdcMem_, hbmOld_);
-    DeleteDC(hdcMem_);
-    ReleaseDC(GetDlgItem(hwndMain_, IDC_PICTURE), hdcPicture_);
+    ops_.pfnCloseFrame(ops_.pContext);
 }
 
 void OursRunner::drawFrame(std::int16_t phase, std::int16_t i) {
-    DrawingSurface surface = GdiSurface(hdcMem_);
-    DrawMotorFrame(&surface, phase, i);
+    ops_.pfnDrawFrame(ops_.pContext, phase, i);
 }
 
 void OursRunner::copyFrame() {
-    BitBlt(hdcPicture_, 0, 0, cxPicture, cyPicture, hdcMem_, 0, 0, SRCCOPY);
+    ops_.pfnCopyFrame(ops_.pContext);
 }
 
 void OursRunner::pumpAll() {

@@ -5,6 +5,7 @@
 
 #include "frame_work.h"
 
+#include "torvane.h"
 #include "winsys.h"
 
 #include <memory>
@@ -42,10 +43,8 @@ class OursRunner final : public FrameWork {
   private:
     OursRunner() = default;
     HWND hwndMain_ = 0;
-    HDC hdcPicture_ = 0;
-    HDC hdcMem_ = 0;
-    HGDIOBJ hbmOld_ = 0;
-    MSG msg_{};
+    GdiRevolution rev_{}; // the program's own frame operations, bound to hwndMain_
+    RevolutionOps ops_{};
 };
 
 } // namespace bench
