@@ -1,6 +1,7 @@
 // The program's icon: the picture as 32 rows of palette letters, turned at compile time into the
 // RT_ICON image (BITMAPINFOHEADER, 16-colour palette, 4-bit rows bottom-up, AND mask) and the
 // RT_GROUP_ICON directory that points at it.
+#include "byte_writer.h"
 #include "resources.h"
 
 #include <cstddef>
@@ -92,22 +93,8 @@ constexpr std::size_t kXorSize = kRowBytes * kSide;   // 512
 constexpr std::size_t kAndSize = (kSide / 8) * kSide; // 128: rows of 32 bits, already aligned
 static_assert(kHeaderSize + kPaletteSize + kXorSize + kAndSize == ICON_IMAGE_SIZE);
 
-template <std::size_t N> struct Bytes {
-    std::array<BYTE, N> a{};
-    std::size_t at = 0;
-    constexpr void byte(unsigned v) { a[at++] = BYTE(v); }
-    constexpr void word(unsigned v) {
-        byte(v & 0xFF);
-        byte((v >> 8) & 0xFF);
-    }
-    constexpr void dword(DWORD v) {
-        word(v & 0xFFFF);
-        word(v >> 16);
-    }
-};
-
 constexpr std::array<BYTE, ICON_IMAGE_SIZE> BuildIconImage() {
-    Bytes<ICON_IMAGE_SIZE> b;
+    ByteWriter<ICON_IMAGE_SIZE> b;
     b.dword(kHeaderSize);
     b.dword(kSide);
     b.dword(2 * kSide); // the image and its mask, stacked
@@ -131,11 +118,11 @@ constexpr std::array<BYTE, ICON_IMAGE_SIZE> BuildIconImage() {
                    unsigned(PaletteIndexOf(kPicture[y][x + 1])));
     for (std::size_t i = 0; i < kAndSize; ++i)
         b.byte(0); // empty mask: every pixel opaque
-    return b.a;
+    return b.bytes;
 }
 
 constexpr std::array<BYTE, ICON_GROUP_SIZE> BuildIconGroup() {
-    Bytes<ICON_GROUP_SIZE> b;
+    ByteWriter<ICON_GROUP_SIZE> b;
     b.word(0); // reserved
     b.word(1); // an icon directory
     b.word(1); // one image
@@ -147,7 +134,7 @@ constexpr std::array<BYTE, ICON_GROUP_SIZE> BuildIconGroup() {
     b.word(4);  // bits a pixel
     b.dword(ICON_IMAGE_SIZE);
     b.word(1); // the RT_ICON resource's id
-    return b.a;
+    return b.bytes;
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // tests use to check it.
 #include "version_record.h"
 
+#include "byte_writer.h"
+
 #include "resources.h"
 #include "torvane_version.h"
 
@@ -11,19 +13,7 @@ namespace {
 
 // Writes blocks into a buffer large enough for any record this program carries; the exact-sized
 // copy below is what the resource table holds.
-struct RecordWriter {
-    std::array<BYTE, 1024> bytes{};
-    std::size_t size = 0;
-
-    constexpr void byte(unsigned v) { bytes[size++] = BYTE(v); }
-    constexpr void word(unsigned v) {
-        byte(v & 0xFF);
-        byte((v >> 8) & 0xFF);
-    }
-    constexpr void dword(DWORD v) {
-        word(v & 0xFFFF);
-        word(v >> 16);
-    }
+struct RecordWriter : ByteWriter<1024> {
     constexpr void text(std::string_view s) {
         for (char c : s)
             byte(BYTE(c));

@@ -27,15 +27,6 @@ void DeleteFrameBuffer() {
     DeleteObject(hbmFrame);
 }
 
-// The state of one revolution's frame: the contexts live only from OpenFrame to CloseFrame.
-struct GdiRevolution {
-    HWND hwndMain;
-    HDC hdcPicture;
-    HDC hdcMem;
-    HGDIOBJ hbmOld;
-    MSG msg;
-};
-
 static void GdiPumpMessage(void* pContext) {
     GdiRevolution* pRev = static_cast<GdiRevolution*>(pContext);
     if (!PeekMessage(&pRev->msg, 0, 0, 0, PM_REMOVE))
@@ -78,11 +69,17 @@ static void GdiCopyFrame(void* pContext) {
     BitBlt(pRev->hdcPicture, 0, 0, cxPicture, cyPicture, pRev->hdcMem, 0, 0, SRCCOPY);
 }
 
+void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps) {
+    *pRev = GdiRevolution{};
+    pRev->hwndMain = hwndMain;
+    *pOps = RevolutionOps{pRev,          GdiPumpMessage, GdiIsQuitting, GdiOpenFrame,
+                          GdiCloseFrame, GdiGetTicks,    GdiDrawFrame,  GdiCopyFrame};
+}
+
 double RunRevolution(HWND hwndMain) {
-    GdiRevolution rev = {};
-    rev.hwndMain = hwndMain;
-    RevolutionOps ops = {&rev,          GdiPumpMessage, GdiIsQuitting, GdiOpenFrame,
-                         GdiCloseFrame, GdiGetTicks,    GdiDrawFrame,  GdiCopyFrame};
+    GdiRevolution rev;
+    RevolutionOps ops;
+    BindRevolutionOps(&rev, hwndMain, &ops);
     return TimeRevolution(&ops);
 }
 

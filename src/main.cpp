@@ -1,11 +1,10 @@
 // MAIN: the program's frame. WinMain registers the class "Torvane", builds the main window from
 // its template and runs the idle-driven main loop; MainWndProc hands each message it handles to
 // a handler of its own and everything else to the default dialog handling; PaintPanel draws the
-// panel's bevel frames on every paint.
+// panel's bevel frames on every paint. The start-up code that calls WinMain is in start.cpp.
 //
 // Start reading at WinMain, then MainWndProc.
 #include "aboutdlg.h"
-#include "resources.h"
 #include "torvane.h"
 
 #include <cstdio>
@@ -144,17 +143,4 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char*, int nCmdS
             MeasureStep(hwndMain);
         }
     }
-}
-
-// The start-up code: the program instance, no previous instance, a command line that is never
-// read, the normal show state.
-int main() {
-    const HINSTANCE hInstance = 1;
-
-    if (!PlatformOpenDisplay(nullptr))
-        return 1;
-    SetResourceTable(hInstance, g_Resources, g_nResources);
-    int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
-    PlatformCloseDisplay();
-    return nExit;
 }

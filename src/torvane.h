@@ -26,8 +26,14 @@
 extern std::int16_t bQuitting;
 // The frame buffer has been made (by the first show of the main window).
 extern std::int16_t bFrameReady;
-// The panel brush of the main window and its read-only readouts.
+// The button-face brush of the main window's panel, labels and buttons.
 extern HBRUSH hbrPanel;
+
+// ---------------------------------------------------------------------------------------------
+// MAIN: the entry point and the main window's procedure.
+
+int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpCmdLine, int nCmdShow);
+LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: drawing tools.
@@ -96,6 +102,20 @@ struct RevolutionOps {
 // One revolution of 20 frames over the given operations: the speed in rpm, 0.0 when the quit
 // flag was found set.
 double TimeRevolution(const RevolutionOps* pOps);
+
+// The state of one revolution's frame bound to the window system: the contexts live only from
+// the opening of a frame to its closing.
+struct GdiRevolution {
+    HWND hwndMain;
+    HDC hdcPicture;
+    HDC hdcMem;
+    HGDIOBJ hbmOld;
+    MSG msg;
+};
+
+// Fills pOps with the revolution's operations on the main window's picture, as RunRevolution
+// runs them; a benchmark can run the same operations with a clock of its own.
+void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps);
 double RunRevolution(HWND hwndMain);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,21 +1,35 @@
 // Drawing contexts and bitmaps: memory contexts, window contexts for the window half
-// (gdi_internal.h), compatible bitmaps, the per-context GC cache, and the closing round trip.
+// (gdi_internal.h), compatible bitmaps, the shared pool of GCs, and the closing round trip.
 #include "gdi/gdi_internal.h"
 #include "gdi/geometry.h"
 #include "gdi/state.h"
+
+#include <array>
 
 namespace gdi {
 namespace {
 
 constexpr int kMaxSize = 32767; // X drawables are at most this wide and tall
 
-void freeGcs(Dc& dc) {
-    for (GcState& g : dc.gcs) {
-        if (g.gc)
-            x11::draw::freeGc(g.gc);
-        g = GcState{};
+std::array<GcState, kGcPool> g_gcs{};
+unsigned g_gcClock = 0; // orders the pool's uses: the least recently used GC is made over
+
+bool sameClip(const GcState& g, const Dc& dc) {
+    if (g.clipped != dc.clipped)
+        return false;
+    const x11::Box &a = g.clip, &b = dc.clip;
+    return !dc.clipped || (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height);
+}
+
+// Gives a GC the context's clip when it holds another one.
+GcState& clipFor(GcState& g, const Dc& dc) {
+    if (!sameClip(g, dc)) {
+        x11::draw::setClip(g.gc, dc.clipped ? &dc.clip : nullptr);
+        g.clipped = dc.clipped;
+        g.clip = dc.clip;
     }
-    dc.gcDepth = 0;
+    g.lastUse = ++g_gcClock;
+    return g;
 }
 
 void freeTextTarget(Dc& dc) {
@@ -23,15 +37,6 @@ void freeTextTarget(Dc& dc) {
         x11::draw::freeTextTarget(dc.textTarget);
     dc.textTarget = 0;
     dc.textDrawable = 0;
-}
-
-void applyClip(Dc& dc) {
-    const x11::Box* clip = dc.clipped ? &dc.clip : nullptr;
-    for (GcState& g : dc.gcs)
-        if (g.gc)
-            x11::draw::setClip(g.gc, clip);
-    if (dc.textTarget)
-        x11::draw::setTextClip(dc.textTarget, clip);
 }
 
 Dc defaultContext() {
@@ -49,8 +54,9 @@ Dc defaultContext() {
 }
 
 // The completion of drawing on a window. Two closings were measured on Xvfb with
-// bench/gdi_bench.cpp: XSync, and reading one pixel of the window back (as x11perf closes its
-// loops); for a 121x131 copy both come to the same cost there, within the run-to-run noise.
+// bench/gdi_bench.cpp: XSync, and reading one pixel of the window back (as X benchmarks close
+// their loops); for a 121x131 copy both cost the same there, about 71 and 75 microseconds, which is
+// within the run-to-run noise (5 to 20 per cent).
 // XSync is the closing used: it proves that the server has executed every request, and it
 // works whatever state the window is in, whereas a read-back from a window that is not
 // viewable (the main window minimised while the meter keeps turning) fails with BadMatch
@@ -84,7 +90,6 @@ void destroyContext(HDC hdc) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc)
         return;
-    freeGcs(*dc);
     freeTextTarget(*dc);
     HGDIOBJ held[] = {dc->brush, dc->pen, dc->font, dc->bitmap};
     destroyObject(hdc);
@@ -93,49 +98,47 @@ void destroyContext(HDC hdc) {
 }
 
 bool prepare(Dc& dc) {
-    if (!dc.drawable)
-        return false;
-    if (dc.gcDepth != dc.depth) {
-        // GCs serve every drawable of one depth; a bitmap of another depth needs new ones,
-        // made as colours are asked for.
-        freeGcs(dc);
-        dc.gcDepth = dc.depth;
-    }
-    return true;
+    return dc.drawable != 0;
 }
 
 GcState& gcFor(Dc& dc, COLORREF color) {
-    GcState* pick = &dc.gcs[0];
-    for (GcState& g : dc.gcs) {
-        if (g.gc && g.foreground == color) {
-            g.lastUse = ++dc.gcClock;
-            return g;
-        }
-        if (!pick->gc)
-            continue; // an empty slot found already
-        if (!g.gc || g.lastUse < pick->lastUse)
-            pick = &g;
+    GcState* pick = &g_gcs[0];
+    for (GcState& g : g_gcs) {
+        if (g.gc && g.depth == dc.depth && g.foreground == color)
+            return clipFor(g, dc);
+        if (pick->gc && (!g.gc || g.lastUse < pick->lastUse))
+            pick = &g; // an empty slot, or else the least recently used one
+    }
+    if (pick->gc && pick->depth != dc.depth) {
+        x11::draw::freeGc(pick->gc);
+        pick->gc = 0;
     }
     if (!pick->gc) {
         *pick = GcState{};
-        pick->gc = x11::draw::createGc(dc.drawable);
-        if (pick->gc && dc.clipped)
-            x11::draw::setClip(pick->gc, &dc.clip);
+        pick->gc = x11::draw::createGc(dc.drawable); // unclipped, thin lines
+        pick->depth = dc.depth;
+        if (!pick->gc)
+            return *pick;
     }
-    if (pick->gc) {
-        x11::draw::setForeground(pick->gc, x11::draw::pixelOf(color, dc.depth));
-        pick->foreground = color;
-        pick->lastUse = ++dc.gcClock;
-    }
-    return *pick;
+    x11::draw::setForeground(pick->gc, x11::draw::pixelOf(color, dc.depth));
+    pick->foreground = color;
+    return clipFor(*pick, dc);
 }
 
 GcState& anyGc(Dc& dc) {
     GcState* last = nullptr;
-    for (GcState& g : dc.gcs)
-        if (g.gc && (!last || g.lastUse > last->lastUse))
+    for (GcState& g : g_gcs)
+        if (g.gc && g.depth == dc.depth && (!last || g.lastUse > last->lastUse))
             last = &g;
-    return last ? *last : gcFor(dc, dc.bkColor);
+    return last ? clipFor(*last, dc) : gcFor(dc, dc.bkColor);
+}
+
+void freeAllGcs() {
+    for (GcState& g : g_gcs) {
+        if (g.gc)
+            x11::draw::freeGc(g.gc);
+        g = GcState{};
+    }
 }
 
 void setLineWidth(GcState& gc, int width) {
@@ -176,6 +179,7 @@ void destroyAll() {
             destroyContext(h);
     });
     table().forEach([](HANDLE h, Object&) { destroyObject(h); });
+    freeAllGcs();
     resetObjects();
 }
 
@@ -200,7 +204,11 @@ void setClipRect(HDC hdc, const RECT* clip) {
     dc->clipped = clip != nullptr;
     if (clip && !rectangleBox(clip->left, clip->top, clip->right, clip->bottom, &dc->clip))
         dc->clip = x11::Box{0, 0, 0, 0}; // an empty clip lets nothing through
-    applyClip(*dc);
+    if (!clip)
+        dc->clip = x11::Box{};
+    // GCs take the clip when the context next uses them; its text target takes it now.
+    if (dc->textTarget)
+        x11::draw::setTextClip(dc->textTarget, clip ? &dc->clip : nullptr);
 }
 
 void releaseWindowContext(HDC hdc) {
@@ -209,6 +217,16 @@ void releaseWindowContext(HDC hdc) {
         return;
     roundTrip();
     destroyContext(hdc);
+}
+
+void windowGone(x11::Id window) {
+    table().forEach([window](HANDLE, Object& o) {
+        Dc* dc = std::get_if<Dc>(&o.value);
+        if (dc && dc->window && dc->drawable == window) {
+            freeTextTarget(*dc); // its Render picture names the window
+            dc->drawable = 0;
+        }
+    });
 }
 
 bool isWindowContext(HDC hdc) {

@@ -3,14 +3,18 @@
 // Figures keep the pen inside their box whatever the pen's style: a figure with a pen of width
 // w is its box filled in the pen's colour, then the box inset by w on every side filled in the
 // brush's colour (one fill when both colours agree). Ellipses and pies do the same with X arcs
-// inscribed in the two boxes. A figure with the null pen is its box in the brush; with the
-// hollow brush only the outline is drawn.
+// inscribed in the two boxes (X puts pixel centres on the integer grid: an arc in the box
+// x..x+w covers the pixels x..x+w-1, reaching its left and top edge only where the box's
+// size is even). Each pie angle is the direction of its radial point taken on the ellipse's
+// own scale. A figure with the null pen is its box in the brush; with the hollow brush only
+// the outline is drawn (for a pie, its arc without the two radii).
 //
 // Lines are X thin lines, which leave out their end point. A line w pixels wide is w thin
 // lines side by side: for a line that runs more across than down, the copies lie on the rows
 // y - (w-1)/2 .. y + w/2 (a 2-pixel line: its own row and the one below); for a steeper line,
 // on the columns x - (w-1)/2 .. x + w/2 (its own column and the one to the right). Every copy
 // leaves out its own end point, so the end point row or column of the line stays unpainted.
+// A tie (as steep as it is wide) counts as running across.
 #include "gdi/geometry.h"
 #include "gdi/state.h"
 

@@ -14,6 +14,10 @@ HDC createWindowContext(x11::Id window);
 void setClipRect(HDC hdc, const RECT* clip);
 // Completes everything drawn through the context (one round trip to the server), then frees it.
 void releaseWindowContext(HDC hdc);
+// To be called before the X window `window` is destroyed: contexts still open on it free what
+// they hold on the window and draw nothing more (their calls fail quietly); releasing them
+// afterwards is still needed and sends nothing that names the window.
+void windowGone(x11::Id window);
 // True for a context made by createWindowContext (GetDC/BeginPaint), false for memory contexts.
 bool isWindowContext(HDC hdc);
 // The X drawable a context draws on (its window, or its selected bitmap's pixmap); 0 if none.

@@ -44,8 +44,9 @@ ArcAngles pieAngles(const XBox& box, long long xs, long long ys, long long xe, l
 
 // A line from (x1, y1) to (x2, y2) shifted by (dx, dy), cut where needed so that every
 // coordinate fits X's fields. Lines inside the 16-bit range go out unchanged, pixel for pixel;
-// a line reaching beyond it is cut to -32768..32767 first (its pixels near the cut, which lie
-// far outside any drawable, may then differ by one). False when nothing of it is left.
+// a line reaching beyond it (only int arguments past 16 bits can) is cut to -32768..32767
+// first, its new end rounded to the pixel grid, so that its pixels may lie one off those of
+// the uncut line. False when nothing of it is left.
 bool lineSegment(long long x1, long long y1, long long x2, long long y2, int dx, int dy,
                  XSegment* out);
 

@@ -36,19 +36,24 @@ struct Font {
     x11::FontMetrics metrics{};
 };
 
-// One GC of a context's pool and what it was last told, so that a value is sent only when it
-// changes. A GC holds one colour as its foreground; a context keeps a GC for each colour it
-// draws with (up to kGcPool), so changing between tools already used sends nothing.
+// One GC of the drawing half's shared pool and what it was last told, so that a value is sent
+// only when it changes. A GC holds one colour as its foreground and serves every context of
+// its depth (X binds a GC to a depth, not to a drawable); the pool keeps a GC for each colour
+// in use (up to kGcPool), so changing between tools already used, and making a context anew
+// for every frame, sends nothing.
 struct GcState {
     x11::Id gc = 0;
+    int depth = 0;
     COLORREF foreground = kNoColor;
     COLORREF background = kNoColor;
     int lineWidth = 0;
+    bool clipped = false; // the clip the GC holds, set from the context that uses it
+    x11::Box clip{};
     unsigned lastUse = 0;
     static constexpr COLORREF kNoColor = 0xFFFFFFFF; // never a COLORREF (top byte set)
 };
 
-inline constexpr int kGcPool = 8; // the meter's picture draws in 7 colours
+inline constexpr int kGcPool = 16; // the meter's picture draws in 7 colours, the controls in 6
 
 struct Dc {
     bool window = false;  // made by createWindowContext
@@ -69,9 +74,6 @@ struct Dc {
     int bkMode = OPAQUE;
     long long x = 0, y = 0; // current position
 
-    int gcDepth = 0; // depth the GCs were made for; 0: none yet
-    std::array<GcState, kGcPool> gcs{};
-    unsigned gcClock = 0; // orders the pool's uses: the least recently used GC is recoloured
     x11::Id textTarget = 0;
     x11::Id textDrawable = 0; // the drawable textTarget was made for
 
@@ -113,13 +115,17 @@ inline constexpr int kDefaultBitmap = SYSTEM_FONT + 1; // 1x1 monochrome, of eve
 HDC addContext(Dc dc);
 // Releases a context's selections and its GCs and frees its slot.
 void destroyContext(HDC hdc);
-// Makes the context's GCs fit its drawable; false when it has nothing to draw on.
+// False when the context has nothing to draw on.
 bool prepare(Dc& dc);
-// The context's GC whose foreground is `color`: one already holding it, else a new one, else
-// the least recently used one recoloured. Call prepare first. gc.gc is 0 if none could be made.
+// A GC of the context's depth whose foreground is `color`, clipped as the context is: one
+// already holding it, else a new one, else the least recently used one made over. Call
+// prepare first. gc.gc is 0 if none could be made.
 GcState& gcFor(Dc& dc, COLORREF color);
-// The context's most recently used GC, for requests that ignore colours (copies).
+// The most recently used GC of the context's depth, clipped as the context is, for requests
+// that ignore colours (copies).
 GcState& anyGc(Dc& dc);
+// Frees every GC of the pool: end of the program.
+void freeAllGcs();
 // Sets a GC's line width (0: thin lines) and background when they differ from what it holds.
 void setLineWidth(GcState& gc, int width);
 void setBackground(const Dc& dc, GcState& gc, COLORREF color);

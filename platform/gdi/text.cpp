@@ -28,13 +28,39 @@ void fill(Dc& dc, COLORREF color, long long l, long long t, long long r, long lo
     x11::draw::fillRectangles(dc.drawable, gcFor(dc, color).gc, &box, 1);
 }
 
+// Glyphs go to the server at 16-bit positions. Characters lying wholly beyond the 16-bit
+// range are left out (they could not land in a drawable), so that no position wraps.
+void trimToRange(const Font& f, long long& x, std::string_view& s, int& underline) {
+    if (x >= 0 && x + widthOf(f, s) <= 32767)
+        return; // the usual case: nothing to leave out
+    size_t begin = 0, end = s.size();
+    long long left = x;
+    for (size_t i = 0; i < s.size(); ++i) {
+        long long right = left + widthOf(f, s.substr(i, 1));
+        if (right > 32767) {
+            end = i;
+            break;
+        }
+        if (right <= 0 && begin == i) {
+            begin = i + 1;
+            x = right;
+        }
+        left = right;
+    }
+    s = s.substr(begin, end > begin ? end - begin : 0);
+    underline -= int(begin);
+}
+
 // One line of text with its top left corner at (x, y); the underlined character, if any, gets
 // its bar.
 void drawLine(Dc& dc, long long x, long long y, std::string_view s, int underline) {
     const Font& f = dc.fontValue;
-    int width = widthOf(f, s), height = lineHeight(f);
-    // Xft carries positions in 16 bits: text that cannot reach a drawable is left out whole.
-    if (x + width <= 0 || y + height <= 0 || x >= 32767 || y >= 32767 || width >= 32767)
+    int height = lineHeight(f);
+    if (y + height <= 0 || y + f.metrics.ascent > 32767 || x >= 32767)
+        return; // nothing can land, or the baseline itself would leave X's range
+    trimToRange(f, x, s, underline);
+    int width = widthOf(f, s);
+    if (s.empty() || x + width <= 0 || x < -32768)
         return;
     if (dc.bkMode == OPAQUE)
         fill(dc, dc.bkColor, x, y, x + width, y + height);

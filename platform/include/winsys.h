@@ -6,8 +6,8 @@
 // winsys_system.h (colours, metrics, ticks) and winsys_user.h (windows, messages, dialogs).
 #pragma once
 
-#include "winsys_types.h"
 #include "winsys_display.h"
 #include "winsys_gdi.h"
 #include "winsys_system.h"
+#include "winsys_types.h"
 #include "winsys_user.h"

@@ -1,6 +1,7 @@
 // The window tree: creating and destroying windows (one X window each), showing, enabling,
 // texts, instance words and the geometry the layer keeps itself so that point mapping needs no
 // round trip. Start at createWindow and DestroyWindow.
+#include "gdi/gdi_internal.h"
 #include "user_internal.h"
 
 #include "winsys_system.h"
@@ -72,6 +73,7 @@ void releaseWindow(HWND hwnd) {
     forgetWindow(hwnd);
     if (w->ownsFont && w->font)
         DeleteObject(w->font);
+    gdi::windowGone(w->xid); // a context still open on it must not name it any more
     x11::drv::destroyWindow(w->xid);
     unmapXid(w->xid);
     freeWnd(hwnd);

@@ -66,12 +66,24 @@ int onIoError(Display*) {
 
 } // namespace
 
-Display* display() { return g_display; }
-int screen() { return XDefaultScreen(g_display); }
-Window rootWindow() { return XRootWindow(g_display, screen()); }
-Visual* visual() { return XDefaultVisual(g_display, screen()); }
-int depth() { return XDefaultDepth(g_display, screen()); }
-Colormap colormap() { return XDefaultColormap(g_display, screen()); }
+Display* display() {
+    return g_display;
+}
+int screen() {
+    return XDefaultScreen(g_display);
+}
+Window rootWindow() {
+    return XRootWindow(g_display, screen());
+}
+Visual* visual() {
+    return XDefaultVisual(g_display, screen());
+}
+int depth() {
+    return XDefaultDepth(g_display, screen());
+}
+Colormap colormap() {
+    return XDefaultColormap(g_display, screen());
+}
 
 unsigned long pixelOf(unsigned long colorref) {
     unsigned r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;

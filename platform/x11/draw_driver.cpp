@@ -58,18 +58,20 @@ void getPixelImage(void* arg) {
 
 } // namespace
 
+// The screen's values read 0 (the dpi 96) while no display is open, so that system metrics
+// asked for before the display opens do no harm.
 int screenDepth() {
-    return depth();
+    return display() ? depth() : 0;
 }
 int screenWidth() {
-    return XDisplayWidth(display(), screen());
+    return display() ? XDisplayWidth(display(), screen()) : 0;
 }
 int screenHeight() {
-    return XDisplayHeight(display(), screen());
+    return display() ? XDisplayHeight(display(), screen()) : 0;
 }
 
 int screenDpi() {
-    const char* value = XGetDefault(display(), "Xft", "dpi");
+    const char* value = display() ? XGetDefault(display(), "Xft", "dpi") : nullptr;
     double dpi = value ? std::atof(value) : 0.0;
     return dpi > 0 ? int(std::lround(dpi)) : 96;
 }
@@ -177,16 +179,11 @@ void fillRectangles(Id drawable, Id gc, const Box* boxes, int count) {
     GC g = gcOf(gc);
     if (!g)
         return;
-    // Box has XRectangle's layout; copy anyway rather than cast across types (at most a few).
-    XRectangle rects[8];
-    while (count > 0) {
-        int n = count < 8 ? count : 8;
-        for (int i = 0; i < n; ++i)
-            rects[i] = XRectangle{boxes[i].x, boxes[i].y, boxes[i].width, boxes[i].height};
-        XFillRectangles(display(), drawable, g, rects, n);
-        boxes += n;
-        count -= n;
-    }
+    // One rectangle at a time: Xlib joins consecutive rectangles of one GC and drawable into
+    // a single request, which a figure drawn in one colour after another often is.
+    for (int i = 0; i < count; ++i)
+        XFillRectangle(display(), drawable, g, boxes[i].x, boxes[i].y, boxes[i].width,
+                       boxes[i].height);
 }
 
 void fillArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
@@ -207,15 +204,10 @@ void drawSegments(Id drawable, Id gc, const Segment* segments, int count) {
     GC g = gcOf(gc);
     if (!g)
         return;
-    XSegment segs[8];
-    while (count > 0) {
-        int n = count < 8 ? count : 8;
-        for (int i = 0; i < n; ++i)
-            segs[i] = XSegment{segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2};
-        XDrawSegments(display(), drawable, g, segs, n);
-        segments += n;
-        count -= n;
-    }
+    // Lines one at a time for the same reason: Xlib joins them into one segment request.
+    for (int i = 0; i < count; ++i)
+        XDrawLine(display(), drawable, g, segments[i].x1, segments[i].y1, segments[i].x2,
+                  segments[i].y2);
 }
 
 void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
@@ -248,8 +240,13 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {
 void flush() {
     XFlush(display());
 }
+// A round trip is owed only while some request has gone out since the server last answered:
+// releasing a window's context right after a copy that already waited for the server costs
+// nothing more.
 void sync() {
-    XSync(display(), False);
+    Display* dpy = display();
+    if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
+        XSync(dpy, False);
 }
 
 } // namespace x11::draw

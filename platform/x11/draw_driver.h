@@ -61,7 +61,7 @@ void setClip(Id gc, const Box* clip);           // limits drawing to clip; null:
 void fillRectangles(Id drawable, Id gc, const Box* boxes, int count);      // solid rectangles
 void fillArc(Id drawable, Id gc, const Box& box, int start, int sweep);    // pie slice, 1/64 deg
 void drawArc(Id drawable, Id gc, const Box& box, int start, int sweep);    // arc outline only
-void drawSegments(Id drawable, Id gc, const Segment* segments, int count); // lines, one request
+void drawSegments(Id drawable, Id gc, const Segment* segments, int count); // thin lines
 void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
               int yTo); // pixel copy between drawables of one depth
 void copyPlane(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
@@ -72,7 +72,7 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel); // one round tr
 
 // --- Completion ---------------------------------------------------------------------------
 void flush(); // sends what is queued without waiting
-void sync();  // one round trip: the server has processed every request sent so far
+void sync();  // the server has processed every request sent so far (one round trip, if any is owed)
 
 // --- Fonts and text -----------------------------------------------------------------------
 // The nearest installed face to `face` at a pixel size (the em), heavier from weight 600 on.

@@ -17,15 +17,14 @@ namespace {
 
 using app::Program;
 
-TEST(Faults, WithoutADisplayItSaysSoAndFails) {
-    for (const char* display : {"", ":999"}) {
-        testsupport::Process p({TORVANE_EXE}, display);
-        int code = p.wait(10);
-        EXPECT_NE(code, 0) << "DISPLAY=" << display;
-        EXPECT_NE(code, -1) << "still running without a display";
-        EXPECT_NE(p.errorOutput().find("cannot open the X display"), std::string::npos)
-            << p.errorOutput();
-    }
+// A DISPLAY that names no server (the unset one is Program.WithoutADisplayItSaysSoAndFails).
+TEST(Faults, ADisplayThatDoesNotAnswerIsReportedAndFails) {
+    testsupport::Process p({TORVANE_EXE}, ":999");
+    int code = p.wait(10);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1) << "still running without a display";
+    EXPECT_NE(p.errorOutput().find("cannot open the X display \":999\""), std::string::npos)
+        << p.errorOutput();
 }
 
 // The server goes away in the middle of the measurement, or while the About box's modal loop
@@ -73,17 +72,9 @@ TEST(Faults, ADisplayWithoutFontsStillMeasuresAndSaysWhy) {
     std::remove(conf.c_str());
 }
 
-// Ctrl+C and SIGTERM end the program through its orderly close, in the middle of the motor's
-// turning; with the About box open the first one is ignored like the frame's close button.
-TEST(Faults, TerminationSignalsCloseTheWindowAndExitWithZero) {
-    for (int sig : {SIGINT, SIGTERM}) {
-        Program program;
-        ASSERT_TRUE(program.start());
-        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
-        program.process().signal(sig);
-        EXPECT_EQ(program.process().wait(5), 0) << "signal " << sig;
-        EXPECT_EQ(program.process().errorOutput(), "");
-    }
+// With the About box open, a termination signal is ignored like the frame's close button (the
+// main window is disabled); the program goes on and still ends in order afterwards.
+TEST(Faults, ATerminationSignalWhileTheAboutBoxIsOpenIsIgnored) {
     Program program;
     ASSERT_TRUE(program.start());
     program.x().key(XK_a, {XK_Alt_L});

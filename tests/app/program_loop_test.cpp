@@ -25,9 +25,6 @@
 #include <map>
 #include <string>
 
-int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpszCmdLine, int nCmdShow);
-LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-
 namespace {
 
 constexpr HINSTANCE kInstance = 1;

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 using testgdi::Canvas;
 using testgdi::xErrorsDuring;
@@ -376,10 +377,14 @@ TEST(GdiFigures, ClipRectLimitsAWindowContext) {
     gdi::setClipRect(wdc, &clip);
     HBRUSH b = CreateSolidBrush(kBrush);
     RECT all{0, 0, 10, 10};
+    Canvas other(10, 10, kBack); // an unclipped context drawing in the same colours between
     FillRect(wdc, &all, b);
+    FillRect(other.dc(), &all, b);
     SelectObject(wdc, b);
     SelectObject(wdc, GetStockObject(NULL_PEN));
     Ellipse(wdc, -5, -5, 20, 20); // covers the whole window but for the clip
+    for (COLORREF p : other.read())
+        ASSERT_EQ(p, kBrush); // the other context's drawing was not clipped
     XSync(x11::display(), False);
     XImage* img = XGetImage(x11::display(), w.window, 0, 0, 10, 10, AllPlanes, ZPixmap);
     ASSERT_NE(img, nullptr);
@@ -396,6 +401,25 @@ TEST(GdiFigures, ClipRectLimitsAWindowContext) {
     SelectObject(wdc, GetStockObject(WHITE_BRUSH));
     gdi::releaseWindowContext(wdc);
     DeleteObject(b);
+}
+
+TEST(GdiFigures, ContextsOfAWindowThatGoesDrawNothingMore) {
+    std::optional<TestWindow> w(std::in_place, 20, 10);
+    const x11::Id window = x11::Id(w->window);
+    HDC wdc = gdi::createWindowContext(window);
+    TextOut(wdc, 0, 0, "abc", 3); // the context now holds an Xft target on the window
+    Rectangle(wdc, 0, 0, 5, 5);
+    gdi::windowGone(window);
+    w.reset(); // the X window is destroyed
+    int errors = xErrorsDuring([&] {
+        EXPECT_FALSE(Rectangle(wdc, 0, 0, 5, 5));
+        EXPECT_FALSE(TextOut(wdc, 0, 0, "abc", 3));
+        EXPECT_FALSE(BitBlt(wdc, 0, 0, 5, 5, wdc, 0, 0, SRCCOPY));
+        EXPECT_TRUE(gdi::isWindowContext(wdc));
+        gdi::releaseWindowContext(wdc);
+    });
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
 }
 
 TEST(GdiFigures, GetPixelReadsTheBitmapAndRefusesPointsOutsideIt) {

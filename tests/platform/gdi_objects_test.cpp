@@ -180,21 +180,50 @@ TEST(GdiObjects, CompatibleBitmapsTakeTheDepthOfTheirContext) {
     expectNothingAlive();
 }
 
-TEST(GdiObjects, ShutdownFreesEveryObjectStillAlive) {
-    // The server counts resources by client; any resource of ours names our connection.
-    Window ours = XCreateSimpleWindow(x11::display(), x11::rootWindow(), 0, 0, 1, 1, 0, 0, 0);
-    auto pixmapsOnServer = [ours] {
-        XResType* types = nullptr;
-        int count = 0;
-        XResQueryClientResources(x11::display(), ours, &count, &types);
-        int pixmaps = 0;
-        Atom pixmapAtom = XInternAtom(x11::display(), "PIXMAP", False);
-        for (int i = 0; i < count; ++i)
-            if (types[i].resource_type == pixmapAtom)
-                pixmaps = int(types[i].count);
-        XFree(types);
-        return pixmaps;
+// Resources of one type (an atom name such as "GC" or "PIXMAP") the server holds for us.
+int serverResources(const char* type) {
+    static Window ours =
+        XCreateSimpleWindow(x11::display(), x11::rootWindow(), 0, 0, 1, 1, 0, 0, 0);
+    XSync(x11::display(), False);
+    XResType* types = nullptr;
+    int count = 0, found = 0;
+    XResQueryClientResources(x11::display(), ours, &count, &types);
+    Atom atom = XInternAtom(x11::display(), type, False);
+    for (int i = 0; i < count; ++i)
+        if (types[i].resource_type == atom)
+            found = int(types[i].count);
+    XFree(types);
+    return found;
+}
+
+TEST(GdiObjects, ContextsMadeEveryFrameLeaveNoGcsBehind) {
+    // The meter makes its contexts anew for every frame; GCs must not pile up on the server.
+    Canvas frame(16, 16);
+    HBRUSH brushes[12];
+    for (int i = 0; i < 12; ++i)
+        brushes[i] = CreateSolidBrush(RGB(20 * i, 0, 255 - 20 * i));
+    auto drawFrame = [&] {
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, frame.bitmap());
+        for (int i = 0; i < 12; ++i) {
+            RECT r{std::int16_t(i), 0, std::int16_t(i + 1), 16};
+            FillRect(dc, &r, brushes[i]);
+        }
+        BitBlt(frame.dc(), 0, 0, 8, 8, dc, 8, 8, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
     };
+    drawFrame();
+    int gcs = serverResources("GC");
+    for (int n = 0; n < 50; ++n)
+        drawFrame();
+    EXPECT_EQ(serverResources("GC"), gcs);
+    for (HBRUSH b : brushes)
+        DeleteObject(b);
+}
+
+TEST(GdiObjects, ShutdownFreesEveryObjectStillAlive) {
+    auto pixmapsOnServer = [] { return serverResources("PIXMAP"); };
     XSync(x11::display(), False);
     int before = pixmapsOnServer();
     HDC dc = CreateCompatibleDC(0);
@@ -211,16 +240,17 @@ TEST(GdiObjects, ShutdownFreesEveryObjectStillAlive) {
     EXPECT_EQ(pixmapsOnServer(), before + 2);
     EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 2);
 
+    int gcsBefore = serverResources("GC");
     gdi::shutdown();
     expectNothingAlive();
     XSync(x11::display(), False);
-    EXPECT_LT(pixmapsOnServer(), before); // the two and the stock monochrome bitmap
+    EXPECT_LT(pixmapsOnServer(), before);        // the two and the stock monochrome bitmap
+    EXPECT_LT(serverResources("GC"), gcsBefore); // and the shared GCs
     EXPECT_FALSE(Rectangle(dc, 0, 0, 1, 1));
     EXPECT_FALSE(DeleteDC(wdc));
     gdi::startup();
     EXPECT_NE(GetStockObject(WHITE_BRUSH), 0);
     EXPECT_FALSE(DeleteDC(dc)); // handles from before stay dead after the new start
-    XDestroyWindow(x11::display(), ours);
 }
 
 } // namespace

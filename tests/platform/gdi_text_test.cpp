@@ -5,6 +5,7 @@
 
 #include "gdi_canvas.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -121,6 +122,35 @@ TEST(GdiText, TextLiesOnAnOpaqueBackgroundOfTheBkColour) {
     }
     EXPECT_GT(drawn, 20);
     EXPECT_GT(kept, 80 * 24 - w * h);
+}
+
+TEST(GdiText, TextAtExtremeCoordinatesIsHarmlessAndKeepsWhatLands) {
+    TextCanvas c(60, 16, makeFont("Helv", -11));
+    const std::string line(8000, 'W'); // far wider than X's 16-bit range
+    int errors = testgdi::xErrorsDuring([&] {
+        TextOut(c.dc(), INT_MIN, INT_MIN, "x", 1);
+        TextOut(c.dc(), INT_MAX, 2, "x", 1);
+        TextOut(c.dc(), 32760, 32760, "xyz", 3);
+        TextOut(c.dc(), 2, -32768, "xyz", 3);
+        RECT far{32000, 32000, 32767, 32767};
+        DrawText(c.dc(), "E&xit", -1, &far, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    });
+    EXPECT_EQ(errors, 0);
+    for (COLORREF p : c.read())
+        ASSERT_EQ(p, kBack);
+    // A line starting far left and ending far right still covers the canvas exactly where it
+    // would: its background fills every row of its height, left edge to right edge.
+    errors =
+        testgdi::xErrorsDuring([&] { TextOut(c.dc(), -32000, 1, line.c_str(), int(line.size())); });
+    EXPECT_EQ(errors, 0);
+    TEXTMETRIC tm{};
+    GetTextMetrics(c.dc(), &tm);
+    auto px = c.read();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 60; ++x) {
+            bool in = y >= 1 && y < 1 + tm.tmHeight;
+            ASSERT_EQ(px[size_t(y * 60 + x)] != kBack, in) << x << "," << y;
+        }
 }
 
 TEST(GdiText, DrawTextAlignsAndMeasures) {

@@ -1,0 +1,89 @@
+// The JSON writer (see json.h).
+#include "json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace bench {
+
+std::string jsonQuote(std::string_view s) {
+    std::string q = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': q += "\\\""; break;
+        case '\\': q += "\\\\"; break;
+        case '\n': q += "\\n"; break;
+        case '\r': q += "\\r"; break;
+        case '\t': q += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                q += buf;
+            } else {
+                q += char(c);
+            }
+        }
+    }
+    return q + "\"";
+}
+
+void JsonWriter::key(std::string_view k) {
+    if (!first_)
+        out_ += ',';
+    first_ = false;
+    out_ += jsonQuote(k);
+    out_ += ':';
+}
+
+JsonWriter& JsonWriter::beginObject(std::string_view k) {
+    if (depth_ > 0)
+        key(k);
+    out_ += '{';
+    ++depth_;
+    first_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::endObject() {
+    out_ += '}';
+    --depth_;
+    first_ = false;
+    return *this;
+}
+
+JsonWriter& JsonWriter::number(std::string_view k, double value) {
+    key(k);
+    if (!std::isfinite(value)) {
+        out_ += "null"; // JSON has no infinity or NaN
+        return *this;
+    }
+    // The shortest of 15 or 17 significant digits that reads back as the same double.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    if (std::strtod(buf, nullptr) != value)
+        std::snprintf(buf, sizeof buf, "%.17g", value);
+    out_ += buf;
+    return *this;
+}
+
+JsonWriter& JsonWriter::integer(std::string_view k, long long value) {
+    key(k);
+    out_ += std::to_string(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::string(std::string_view k, std::string_view value) {
+    key(k);
+    out_ += jsonQuote(value);
+    return *this;
+}
+
+JsonWriter& JsonWriter::boolean(std::string_view k, bool value) {
+    key(k);
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+} // namespace bench

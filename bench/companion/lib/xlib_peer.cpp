@@ -1,0 +1,95 @@
+// The raw Xlib peer (see peers.h): the cheapest way of making the motor's X requests. Every
+// fill is one request on a GC that already holds its colour; nothing is asked of the server
+// per frame but the drawing, the copy and the closing XSync.
+#include "peers.h"
+#include "xwindow.h"
+
+#include "torvane.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace bench {
+
+static_assert(NUM_TOOLS == 7, "one GC per colour slot of the drawing tools");
+
+std::unique_ptr<XlibPeer> XlibPeer::open(Display* dpy, int x, int y, bool window) {
+    std::unique_ptr<XlibPeer> p(new XlibPeer(dpy));
+    int screen = DefaultScreen(dpy);
+    if (window &&
+        !(p->window_ = openPictureWindow(dpy, x, y, cxPicture, cyPicture, "torvane-bench: Xlib")))
+        return nullptr;
+    p->pixmap_ = XCreatePixmap(dpy, RootWindow(dpy, screen), unsigned(cxPicture),
+                               unsigned(cyPicture), unsigned(DefaultDepth(dpy, screen)));
+    for (int n = 0; n < NUM_TOOLS; ++n) {
+        // Thin lines leave out their end point and copies raise no exposure events, as the
+        // project's drawing half sets its GCs, so both draw the same pixels.
+        XGCValues v{};
+        v.foreground = allocPixel(dpy, rgbTool[n]);
+        v.cap_style = CapNotLast;
+        v.graphics_exposures = False;
+        p->gc_[std::size_t(n)] =
+            XCreateGC(dpy, p->pixmap_, GCForeground | GCCapStyle | GCGraphicsExposures, &v);
+    }
+    XFillRectangle(dpy, p->pixmap_, p->gc_[BLACK], 0, 0, unsigned(cxPicture), unsigned(cyPicture));
+    XSync(dpy, False);
+    return p;
+}
+
+XlibPeer::~XlibPeer() {
+    for (GC gc : gc_)
+        if (gc)
+            XFreeGC(dpy_, gc);
+    if (pixmap_)
+        XFreePixmap(dpy_, pixmap_);
+    if (window_)
+        XDestroyWindow(dpy_, window_);
+    XSync(dpy_, False);
+}
+
+void XlibPeer::pumpMessage() {
+    if (!wake_)
+        return;
+    XNoOp(dpy_);
+    XFlush(dpy_);
+}
+
+void XlibPeer::drawFrame(std::int16_t phase, std::int16_t i) {
+    drawMotorOn(*this, phase, i);
+}
+
+void XlibPeer::copyFrame() {
+    if (window_)
+        XCopyArea(dpy_, pixmap_, window_, gc_[BLACK], 0, 0, unsigned(cxPicture),
+                  unsigned(cyPicture), 0, 0);
+    XSync(dpy_, False);
+}
+
+void XlibPeer::fillBox(int slot, int l, int t, int r, int b) {
+    XFillRectangle(dpy_, pixmap_, gc_[std::size_t(slot)], l, t, unsigned(r - l), unsigned(b - t));
+}
+
+void XlibPeer::fillEllipse(int slot, int l, int t, int r, int b) {
+    XFillArc(dpy_, pixmap_, gc_[std::size_t(slot)], l, t, unsigned(r - l), unsigned(b - t), 0,
+             360 * 64);
+}
+
+void XlibPeer::fillPie(int slot, int l, int t, int r, int b, ArcAngles wedge) {
+    XFillArc(dpy_, pixmap_, gc_[std::size_t(slot)], l, t, unsigned(r - l), unsigned(b - t),
+             wedge.start, wedge.sweep);
+}
+
+void XlibPeer::line(int slot, int width, int x1, int y1, int x2, int y2) {
+    // A wide line is `width` thin lines side by side in one request.
+    bool acrossMore = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    XSegment segs[8];
+    int n = std::min(width, 8);
+    for (int k = 0; k < n; ++k) {
+        short off = short(k - (width - 1) / 2);
+        short dx = acrossMore ? 0 : off, dy = acrossMore ? off : 0;
+        segs[k] = {short(x1 + dx), short(y1 + dy), short(x2 + dx), short(y2 + dy)};
+    }
+    XDrawSegments(dpy_, pixmap_, gc_[std::size_t(slot)], segs, n);
+}
+
+} // namespace bench

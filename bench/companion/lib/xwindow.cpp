@@ -1,0 +1,74 @@
+// Plain windows, pixel read-back and colours (see xwindow.h).
+#include "xwindow.h"
+
+#include <X11/Xutil.h>
+
+#include <bit>
+
+namespace bench {
+namespace {
+
+Bool isMapNotify(Display*, XEvent* e, XPointer arg) {
+    return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(arg);
+}
+
+// One colour channel of an image pixel, scaled to 0..255.
+std::uint32_t channel(unsigned long pixel, unsigned long mask) {
+    if (!mask)
+        return 0;
+    unsigned long v = (pixel & mask) >> std::countr_zero(mask);
+    unsigned long max = mask >> std::countr_zero(mask);
+    return std::uint32_t(v * 255 / max);
+}
+
+} // namespace
+
+Window openPictureWindow(Display* dpy, int x, int y, int width, int height, const char* title) {
+    int screen = DefaultScreen(dpy);
+    Window w = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, unsigned(width),
+                                   unsigned(height), 0, 0, BlackPixel(dpy, screen));
+    if (!w)
+        return 0;
+    XStoreName(dpy, w, title);
+    XSizeHints hints{};
+    hints.flags = PPosition | PMinSize | PMaxSize;
+    hints.x = x, hints.y = y;
+    hints.min_width = hints.max_width = width;
+    hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(dpy, w, &hints);
+    XSelectInput(dpy, w, StructureNotifyMask);
+    XMapWindow(dpy, w);
+    XEvent e;
+    XIfEvent(dpy, &e, isMapNotify, reinterpret_cast<XPointer>(&w));
+    XSelectInput(dpy, w, NoEventMask); // nothing is read from it from now on
+    return w;
+}
+
+std::vector<std::uint32_t> readPixels(Display* dpy, Drawable d, int width, int height) {
+    XImage* img = XGetImage(dpy, d, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img)
+        return {};
+    Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+    std::vector<std::uint32_t> out;
+    out.reserve(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            out.push_back(channel(p, v->red_mask) << 16 | channel(p, v->green_mask) << 8 |
+                          channel(p, v->blue_mask));
+        }
+    XDestroyImage(img);
+    return out;
+}
+
+unsigned long allocPixel(Display* dpy, std::uint32_t colorref) {
+    XColor c{};
+    c.red = std::uint16_t((colorref & 0xFF) * 257);
+    c.green = std::uint16_t(((colorref >> 8) & 0xFF) * 257);
+    c.blue = std::uint16_t(((colorref >> 16) & 0xFF) * 257);
+    c.flags = DoRed | DoGreen | DoBlue;
+    XAllocColor(dpy, DefaultColormap(dpy, DefaultScreen(dpy)), &c);
+    return c.pixel;
+}
+
+} // namespace bench

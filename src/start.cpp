@@ -1,0 +1,16 @@
+// The start-up code: opens the display, hands the layer the program's resources and calls
+// WinMain with the program instance, no previous instance, a command line that is never read
+// and the normal show state; its result is the exit code.
+#include "resources.h"
+#include "torvane.h"
+
+int main() {
+    const HINSTANCE hInstance = 1;
+
+    if (!PlatformOpenDisplay(nullptr))
+        return 1;
+    SetResourceTable(hInstance, g_Resources, g_nResources);
+    int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
+    PlatformCloseDisplay();
+    return nExit;
+}

@@ -1,0 +1,140 @@
+// The program's own main window and About box, run in this process on the private server, so
+// that the layer's live object counts show what each opening and closing leaves behind.
+#include <gtest/gtest.h>
+
+#include "aboutdlg.h"
+#include "resources.h"
+#include "torvane.h"
+#include "winsys_testing.h"
+#include "x11/display.h"
+
+#include <X11/extensions/XRes.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+const HINSTANCE kInstance = 1;
+
+// What the closer saw inside the About box's modal loop.
+struct Seen {
+    int openings = 0;
+    int versionRight = 0;
+    int ownerDisabled = 0;
+} g_seen;
+
+// A helper window whose posted message arrives inside the box's own loop: it reads the box
+// from outside and then presses "OK" for it.
+LRESULT CloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_USER)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    HWND box = GetActiveWindow();
+    HWND main = HWND(wParam);
+    char text[16] = "";
+    GetWindowText(GetDlgItem(box, IDC_VERSION), text, sizeof text);
+    ++g_seen.openings;
+    g_seen.versionRight += std::strcmp(text, "1.1") == 0;
+    g_seen.ownerDisabled += !IsWindowEnabled(main);
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+    return 0;
+}
+
+// The server's count of this client's resources by type (windows, pixmaps, GCs, ...).
+std::map<std::string, int> serverResources() {
+    Display* dpy = x11::display();
+    Pixmap probe = XCreatePixmap(dpy, XDefaultRootWindow(dpy), 1, 1, 1); // names our client
+    int n = 0;
+    XResType* types = nullptr;
+    std::map<std::string, int> out;
+    if (XResQueryClientResources(dpy, probe, &n, &types)) {
+        for (int i = 0; i < n; ++i) {
+            char* name = XGetAtomName(dpy, types[i].resource_type);
+            out[name ? name : "?"] = int(types[i].count);
+            XFree(name);
+        }
+        XFree(types);
+    }
+    XFreePixmap(dpy, probe);
+    return out;
+}
+
+void pumpAll() {
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+struct Counts {
+    int brushes, pens, bitmaps, fonts, dcs, windows;
+    static Counts now() {
+        return {GdiLiveObjects(GdiKind::Brush),  GdiLiveObjects(GdiKind::Pen),
+                GdiLiveObjects(GdiKind::Bitmap), GdiLiveObjects(GdiKind::Font),
+                GdiLiveObjects(GdiKind::DC),     UserLiveWindows()};
+    }
+    bool operator==(const Counts&) const = default;
+};
+
+void PrintTo(const Counts& c, std::ostream* os) {
+    *os << "brushes " << c.brushes << ", pens " << c.pens << ", bitmaps " << c.bitmaps << ", fonts "
+        << c.fonts << ", DCs " << c.dcs << ", windows " << c.windows;
+}
+
+} // namespace
+
+TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
+    SetResourceTable(kInstance, g_Resources, g_nResources);
+    WNDCLASS wc{CS_VREDRAW | CS_HREDRAW,
+                MainWndProc,
+                0,
+                DLGWINDOWEXTRA,
+                kInstance,
+                LoadIcon(kInstance, "Torvane"),
+                LoadCursor(0, IDC_ARROW),
+                HBRUSH(COLOR_HIGHLIGHTTEXT + 1),
+                nullptr,
+                "Torvane"};
+    ASSERT_TRUE(RegisterClass(&wc));
+    WNDCLASS closer{0, CloserProc, 0, 0, kInstance, 0, 0, 0, nullptr, "TestCloser"};
+    ASSERT_TRUE(RegisterClass(&closer));
+
+    const Counts empty = Counts::now();
+    HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
+    ASSERT_NE(hwndMain, 0);
+    HWND hwndCloser =
+        CreateWindow("TestCloser", "", WS_POPUP, 0, 0, 1, 1, 0, 0, kInstance, nullptr);
+    ASSERT_NE(hwndCloser, 0);
+    pumpAll();
+    MeasureStep(hwndMain); // a revolution first, so its contexts have come and gone once
+    pumpAll();
+    const Counts before = Counts::now();
+    const auto resourcesBefore = serverResources();
+    ASSERT_GT(resourcesBefore.count("WINDOW"), 0u);
+
+    const int kOpenings = 1000;
+    for (int i = 0; i < kOpenings; ++i) {
+        PostMessage(hwndCloser, WM_USER, WPARAM(hwndMain), 0);
+        SendMessage(hwndMain, WM_COMMAND, IDC_ABOUT, 0);
+    }
+    pumpAll();
+    EXPECT_EQ(g_seen.openings, kOpenings);
+    EXPECT_EQ(g_seen.versionRight, kOpenings);
+    EXPECT_EQ(g_seen.ownerDisabled, kOpenings);
+    EXPECT_EQ(hbrAbout, 0);
+    EXPECT_TRUE(IsWindowEnabled(hwndMain));
+    EXPECT_EQ(Counts::now(), before);
+    EXPECT_EQ(serverResources(), resourcesBefore);
+
+    // The close handling deletes the program's own objects: back to what there was before.
+    DestroyWindow(hwndCloser);
+    SendMessage(hwndMain, WM_CLOSE, 0, 0);
+    EXPECT_EQ(bQuitting, 1);
+    EXPECT_FALSE(IsWindow(hwndMain));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(Counts::now(), empty);
+}

@@ -1,0 +1,148 @@
+// The benchmark's reference peers against the program's own drawing: the raw Xlib peer paints
+// exactly the pixels that DrawMotorFrame paints through the window system, frame after frame
+// of a revolution at two picture sizes; the cairo peer paints nearly the same picture (its
+// rasterizer shapes ellipse edges and wide lines its own way); and a peer's copy shows its
+// frame in its window.
+#include <gtest/gtest.h>
+
+#include "gdi_canvas.h"
+
+#include "display_env.h"
+#include "peers.h"
+#include "torvane.h"
+#include "xwindow.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// cairo 1.16 keeps one block per display from the first wide stroke on an Xlib surface and never
+// frees it, not even when the display closes. Only that allocation is excused: a surface, context
+// or pattern that the peer failed to release is allocated elsewhere and still reported. cairo has
+// no frame pointers, so the stacks are unwound fully for the suppression to see cairo_stroke.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:cairo_stroke\n";
+}
+
+namespace {
+
+using bench::CairoPeer;
+using bench::Peer;
+using bench::XlibPeer;
+
+// The canvas's 0x00BBGGRR as the peers' 0x00RRGGBB.
+std::vector<std::uint32_t> asRgb(const std::vector<COLORREF>& bgr) {
+    std::vector<std::uint32_t> out;
+    out.reserve(bgr.size());
+    for (COLORREF c : bgr)
+        out.push_back(std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 |
+                      GetBValue(c));
+    return out;
+}
+
+struct Mismatch {
+    int count = 0;
+    int firstX = -1, firstY = -1;
+};
+
+Mismatch compare(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                 int width) {
+    Mismatch m;
+    for (std::size_t n = 0; n < a.size() && n < b.size(); ++n)
+        if (a[n] != b[n] && m.count++ == 0) {
+            m.firstX = int(n) % width;
+            m.firstY = int(n) / width;
+        }
+    return m;
+}
+
+class BenchPeers : public testing::Test {
+  protected:
+    void SetUp() override {
+        dpy_ = XOpenDisplay(testsupport::displayName().c_str());
+        ASSERT_NE(dpy_, nullptr);
+        CreateDrawingTools();
+    }
+    void TearDown() override {
+        DeleteDrawingTools();
+        XCloseDisplay(dpy_);
+        bench::releaseCairoCaches();
+    }
+
+    // Draws every frame of a revolution at W x H on the program's path and on the peer, without
+    // clearing in between as the program does, and returns the mismatch after each frame.
+    template <class P> std::vector<Mismatch> revolution(int w, int h, std::int16_t phase) {
+        cxPicture = std::int16_t(w);
+        cyPicture = std::int16_t(h);
+        testgdi::Canvas canvas(w, h, RGB(0, 0, 0));
+        std::unique_ptr<P> peer = P::open(dpy_, 0, 0, false);
+        std::vector<Mismatch> out;
+        if (!peer)
+            return out;
+        DrawingSurface surface = GdiSurface(canvas.dc());
+        for (std::int16_t i = 0; i < 20; ++i) {
+            DrawMotorFrame(&surface, phase, i);
+            peer->drawFrame(phase, i);
+            peer->copyFrame(); // no window: the closing round trip alone
+            out.push_back(
+                compare(asRgb(canvas.read()), bench::readPixels(dpy_, peer->buffer(), w, h), w));
+        }
+        return out;
+    }
+
+    Display* dpy_ = nullptr;
+};
+
+TEST_F(BenchPeers, XlibPeerPaintsExactlyTheProgramsPixels) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{160, 170}, {121, 131}, {120, 138}};
+    for (Size s : sizes) {
+        for (std::int16_t phase : {0, 1}) {
+            std::vector<Mismatch> result = revolution<XlibPeer>(s.w, s.h, phase);
+            ASSERT_EQ(result.size(), 20u);
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(result[std::size_t(i)].count, 0)
+                    << s.w << "x" << s.h << " phase " << phase << " frame " << i
+                    << ": first differing pixel (" << result[std::size_t(i)].firstX << ", "
+                    << result[std::size_t(i)].firstY << ")";
+        }
+    }
+}
+
+TEST_F(BenchPeers, CairoPeerPaintsNearlyTheSamePicture) {
+    // At 160 x 170 the motor covers about 4000 pixels; the boxes are exact, so only the edges of
+    // the round parts and of the rod may differ, a few per cent of the picture at most.
+    std::vector<Mismatch> result = revolution<CairoPeer>(160, 170, 0);
+    ASSERT_EQ(result.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_LT(result[std::size_t(i)].count, 160 * 170 / 50) << "frame " << i;
+}
+
+TEST_F(BenchPeers, TheCopyShowsTheFrameInThePeersWindow) {
+    cxPicture = 160;
+    cyPicture = 170;
+    std::unique_ptr<Peer> peers[] = {XlibPeer::open(dpy_, 0, 0, true),
+                                     CairoPeer::open(dpy_, 200, 0, true)};
+    for (auto& p : peers) {
+        ASSERT_TRUE(p);
+        ASSERT_NE(p->window(), 0u);
+        p->drawFrame(1, 4);
+        p->copyFrame();
+        std::vector<std::uint32_t> shown = bench::readPixels(dpy_, p->window(), 160, 170);
+        std::vector<std::uint32_t> drawn = bench::readPixels(dpy_, p->buffer(), 160, 170);
+        ASSERT_EQ(shown.size(), drawn.size());
+        EXPECT_EQ(compare(shown, drawn, 160).count, 0);
+        int painted = 0;
+        for (std::uint32_t px : drawn)
+            painted += px != 0;
+        EXPECT_GT(painted, 1000); // a motor, not a black box
+    }
+}
+
+} // namespace

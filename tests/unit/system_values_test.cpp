@@ -1,0 +1,24 @@
+// System values asked for before any display is open: harmless, with the 96-dpi defaults.
+#include <gtest/gtest.h>
+
+#include "winsys.h"
+#include "winsys_testing.h"
+
+namespace {
+
+TEST(SystemValues, WithoutADisplayMetricsTakeTheirDefaults) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CYBORDER), 1);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
+    PlatformSetBorderMetric(2);
+    EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 2);
+    PlatformSetBorderMetric(0);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOWFRAME), RGB(0, 0, 0));
+    // Drawing objects need no display; contexts do.
+    HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+    EXPECT_NE(b, 0);
+    EXPECT_TRUE(DeleteObject(b));
+    EXPECT_EQ(CreateCompatibleDC(0), 0);
+}
+
+} // namespace
