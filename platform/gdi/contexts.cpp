@@ -244,20 +244,26 @@ x11::Id pixmapOf(HBITMAP bitmap) {
     return bm ? bm->pixmap : 0;
 }
 
-HBITMAP createBitmap(int width, int height, const COLORREF* pixels) {
-    if (!pixels || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
-        return 0;
-    int depth = x11::draw::screenDepth();
+// A server pixmap as a bitmap object, filled from `pixels` when given; 0, with nothing left on
+// the server, when either cannot be had.
+static HBITMAP newBitmap(int width, int height, int depth, const COLORREF* pixels) {
     x11::Id pixmap = x11::draw::createPixmap(width, height, depth);
     if (!pixmap)
         return 0;
-    x11::draw::putPixels(pixmap, width, height, pixels);
+    if (pixels)
+        x11::draw::putPixels(pixmap, width, height, pixels);
     Object o;
     o.value = Bitmap{pixmap, width, height, depth};
     HBITMAP h = addObject(std::move(o));
     if (!h)
         x11::draw::freePixmap(pixmap);
     return h;
+}
+
+HBITMAP createBitmap(int width, int height, const COLORREF* pixels) {
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
+        return 0;
+    return newBitmap(width, height, x11::draw::screenDepth(), pixels);
 }
 
 bool isObjectHandle(HANDLE h) {
@@ -299,14 +305,5 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
         return 0;
-    int depth = dc->window ? x11::draw::screenDepth() : dc->depth;
-    x11::Id pixmap = x11::draw::createPixmap(width, height, depth);
-    if (!pixmap)
-        return 0;
-    Object o;
-    o.value = Bitmap{pixmap, width, height, depth};
-    HBITMAP h = addObject(std::move(o));
-    if (!h)
-        x11::draw::freePixmap(pixmap);
-    return h;
+    return newBitmap(width, height, dc->window ? x11::draw::screenDepth() : dc->depth, nullptr);
 }
