@@ -1,6 +1,7 @@
 // torvane-soak: runs the built program on the current display for a given number of revolutions
 // with About openings and closings, Tab, mnemonics, Esc and clicks mixed in, and the window
-// unmapped (as a window manager minimises it) for a while in the middle. At the end the
+// unmapped (as a window manager minimises it) for a while in the middle; after that a quarter
+// of the revolutions more run with the window back, whatever the target. At the end the
 // program's X resources are what they were after its first revolution, its resident memory has
 // not grown, and it ends through its orderly close with status 0.
 //
@@ -16,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +173,10 @@ int main(int argc, char** argv) {
     bool unmappedDone = unmappedFor <= 0;
     long warmRss = -1;
     auto lastReport = Clock::now(), lastAct = Clock::now();
-    while (current.poll() < target && program.running()) {
+    // Once the window is back, a quarter of the target more runs mapped, with input, so that
+    // the end is not measured right after the unmapped stretch.
+    long needed = target;
+    while (current.poll() < needed && program.running()) {
         long revs = current.poll();
         if (warmRss < 0 && soak.actions >= 16)
             warmRss = testsupport::residentKb(program.pid()); // every kind of action done twice
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
             XMapWindow(x.display(), soak.main);
             XSync(x.display(), False);
             std::printf("unmapped for %.0f s: %ld revolutions meanwhile\n", unmappedFor, during);
+            needed = std::max(target, current.poll() + target / 4);
             if (during < 100) {
                 std::printf("FAIL: the measurement stopped while the window was unmapped\n");
                 ok = false;
