@@ -61,7 +61,7 @@ WPARAM mouseKeys(unsigned mods, bool leftDown) {
 bool g_leftDown = false;
 
 // Keys are queued for the window that holds the layer's focus when they are taken from the
-// queue, as typed-ahead keys are on the original system. X chose the window of the event when
+// queue, so that keys typed ahead follow the focus. X chose the window of the event when
 // the key was pressed, and the focus may have moved since: the Enter typed right after the
 // Alt+A that opens a modal box belongs to that box, not to the owner it has disabled meanwhile.
 void onKey(const drv::Event& ev) {
