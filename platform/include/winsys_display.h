@@ -11,7 +11,7 @@ void PlatformCloseDisplay();
 
 // Turns SIGINT and SIGTERM into a close request of `hwnd`, delivered by the message queue as
 // the frame's close button would (so a disabled window ignores it). A second signal, once the
-// first could not close the window, ends the process at once. Called with 0 before the window
-// exists, it catches the signals already and keeps a request until a later call names the
-// window.
+// first could not close the window, ends the process at once; each call arms the handling
+// anew. Called with 0 before the window exists, it catches the signals already and keeps a
+// request until a later call names the window.
 void PlatformCloseOnSignals(HWND hwnd);

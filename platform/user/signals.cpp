@@ -10,7 +10,6 @@ namespace {
 
 volatile std::sig_atomic_t g_signalled = 0;
 HWND g_target = 0;
-bool g_installed = false;
 
 // The first signal asks for the orderly close; the default action is put back so that a
 // second one ends the process even when the close cannot happen (a modal box is open).
@@ -33,9 +32,6 @@ bool takeCloseSignal(HWND* target) {
 
 void PlatformCloseOnSignals(HWND hwnd) {
     user::g_target = hwnd;
-    if (user::g_installed)
-        return; // a first signal may have put the default action back already: keep it so
-    user::g_installed = true;
     struct sigaction sa {};
     sa.sa_handler = user::onTerminationSignal;
     sigemptyset(&sa.sa_mask);
