@@ -133,6 +133,23 @@ GcState& anyGc(Dc& dc) {
     return last ? clipFor(*last, dc) : gcFor(dc, dc.bkColor);
 }
 
+// The whole pool is made at once for the screen's depth, so the program holds the same GCs from
+// its start to its end: a colour drawn for the first time takes over an unused GC instead of
+// adding one, and the server's count of the program's resources never moves with what it draws.
+void fillGcPool() {
+    int depth = x11::draw::screenDepth();
+    x11::Id probe = x11::draw::createPixmap(1, 1, depth);
+    if (!probe)
+        return;
+    for (GcState& g : g_gcs)
+        if (!g.gc) {
+            g = GcState{};
+            g.gc = x11::draw::createGc(probe);
+            g.depth = g.gc ? depth : 0;
+        }
+    x11::draw::freePixmap(probe);
+}
+
 void freeAllGcs() {
     for (GcState& g : g_gcs) {
         if (g.gc)

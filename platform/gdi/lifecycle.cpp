@@ -11,6 +11,7 @@ void startup() {
         return; // already started: the display was opened twice
     resetObjects();
     makeStockObjects();
+    fillGcPool();
 }
 
 void shutdown() {

@@ -124,6 +124,8 @@ GcState& gcFor(Dc& dc, COLORREF color);
 // The most recently used GC of the context's depth, clipped as the context is, for requests
 // that ignore colours (copies).
 GcState& anyGc(Dc& dc);
+// Makes every GC of the pool for the screen's depth: start of the program.
+void fillGcPool();
 // Frees every GC of the pool: end of the program.
 void freeAllGcs();
 // Sets a GC's line width (0: thin lines) and background when they differ from what it holds.
