@@ -41,6 +41,15 @@ std::string XClient::name(Window w) {
     return out;
 }
 
+std::vector<Window> XClient::topLevels() {
+    std::vector<Window> out = children(DefaultRootWindow(dpy_));
+    std::size_t roots = out.size();
+    for (std::size_t i = 0; i < roots; ++i)
+        for (Window inner : children(out[i]))
+            out.push_back(inner);
+    return out;
+}
+
 static long pidOf(Display* dpy, Window w) {
     Atom atom = XInternAtom(dpy, "_NET_WM_PID", False);
     Atom type;
@@ -60,7 +69,7 @@ static long pidOf(Display* dpy, Window w) {
 Window XClient::waitForWindow(const std::string& title, double seconds, long pid) {
     timespec step{0, 10'000'000};
     for (double waited = 0; waited < seconds; waited += 0.01) {
-        for (Window w : children(DefaultRootWindow(dpy_)))
+        for (Window w : topLevels())
             if (name(w) == title && (pid == 0 || pidOf(dpy_, w) == pid))
                 return w;
         nanosleep(&step, nullptr);
