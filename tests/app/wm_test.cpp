@@ -105,18 +105,10 @@ void sendToRoot(Display* dpy, Window w, const char* type, long l0, long l1 = 0) 
 bool managed(Program& p) {
     Display* dpy = p.x().display();
     Window w = p.mainWindow();
-    bool ok = waitUntil([&] {
+    return waitUntil([&] {
         return frameOf(dpy, w) != w && longsOf(dpy, w, "_NET_FRAME_EXTENTS").size() == 4 &&
                viewable(dpy, w);
     });
-    if (!ok) {
-        fprintf(stderr, "DEBUG %s\n", testsupport::displayName().c_str());
-        sleepFor(20);
-    }
-    if (!ok)
-        fprintf(stderr, "DEBUG frame %lx w %lx ext %zu viewable %d\n", frameOf(dpy, w), w,
-                longsOf(dpy, w, "_NET_FRAME_EXTENTS").size(), viewable(dpy, w));
-    return ok;
 }
 
 // The pixels of the panel's edge and the picture's sunken well, painted by the program.
@@ -310,12 +302,14 @@ TEST_F(UnderWindowManager, IconifiedItKeepsMeasuringAndRestoredItPaintsAndTakesK
 
     sendToRoot(dpy, main, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
     ASSERT_TRUE(waitUntil([&] { return viewable(dpy, main); })) << "not restored";
-    // Back where it was once the manager's restore animation is over.
-    auto extents = longsOf(dpy, main, "_NET_FRAME_EXTENTS");
+    // Back where it was, in its whole frame, once the manager's restore animation is over.
+    auto extents = longsOf(dpy, main, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
     ASSERT_EQ(extents.size(), 4u);
     EXPECT_TRUE(waitUntil([&] {
-        Box c = onScreen(dpy, main);
-        return c.x == extents[0] && c.y == extents[2];
+        Box c = onScreen(dpy, main), f = onScreen(dpy, frameOf(dpy, main));
+        return f.x == 0 && f.y == 0 && c.x == extents[0] && c.y == extents[2] &&
+               f.width == c.width + extents[0] + extents[1] &&
+               f.height == c.height + extents[2] + extents[3];
     }));
     count = p.revolutions();
     EXPECT_TRUE(p.revolutionsAfter(count, 3)) << "stopped measuring after the restore";
