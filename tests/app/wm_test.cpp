@@ -247,7 +247,11 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     auto at = [&](Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
     EXPECT_GT(at(aboutFrame), at(frame));
 
-    // Enter closes it, and the main window then has the keys again: Alt+X ends the program.
+    // A click on the main window while the box is open leaves the keys with the box: Enter
+    // closes it, and the main window then has the keys again: Alt+X ends the program.
+    p.x().click(p.control(app::PICTURE), 10, 10);
+    sleepFor(0.2);
+    EXPECT_TRUE(p.x().exists(about));
     p.x().key(XK_Return);
     ASSERT_TRUE(p.waitForAbout(false));
     long count = p.revolutions();
@@ -257,9 +261,9 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     EXPECT_EQ(p.process().errorOutput(), "");
 }
 
-// The frame's close button (WM_DELETE_WINDOW from the manager) and a pager's close request to
-// the root (_NET_CLOSE_WINDOW, which the manager turns into the same), with two instances
-// measuring at once, each closed one way.
+// Two instances measuring at once, closed as a pager does (_NET_CLOSE_WINDOW to the root, which
+// the manager turns into WM_DELETE_WINDOW as for its frame's close button) and with the
+// manager's Alt+F4.
 TEST_F(UnderWindowManager, TwoInstancesMeasureAndCloseFromTheFrameAndFromAPager) {
     Program first, second;
     ASSERT_TRUE(first.start()) << first.process().errorOutput();
@@ -275,7 +279,15 @@ TEST_F(UnderWindowManager, TwoInstancesMeasureAndCloseFromTheFrameAndFromAPager)
     EXPECT_EQ(first.process().wait(5), 0);
     b = second.revolutions();
     EXPECT_TRUE(second.revolutionsAfter(b, 2)) << "the other instance stopped with the first";
-    second.x().requestClose(second.mainWindow());
+    // The manager gives the focus back to the one left, and its Alt+F4 binding closes it.
+    Display* dpy = second.x().display();
+    EXPECT_TRUE(waitUntil([&] {
+        Window focus;
+        int revert;
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == second.mainWindow();
+    })) << "the window left has no keyboard focus";
+    second.x().key(XK_F4, {XK_Alt_L});
     EXPECT_EQ(second.process().wait(5), 0);
     EXPECT_EQ(first.process().errorOutput(), "");
     EXPECT_EQ(second.process().errorOutput(), "");
