@@ -1,7 +1,7 @@
 // The built program under a real reparenting window manager (openbox) on the private X server,
 // as users run it on a desktop: framed at the top left with its fixed size, the About box
-// transient, modal and placed over the main window, keys after every map, closing from the
-// frame and from a pager, iconifying and restoring, and two instances side by side.
+// transient, modal and placed over the main window wherever that is, keys after every map, closing
+// from the frame and from a pager, iconifying and restoring, and two instances side by side.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "app_fixture.h"
@@ -256,6 +256,33 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     ASSERT_TRUE(p.waitForAbout(false));
     long count = p.revolutions();
     EXPECT_TRUE(p.revolutionsAfter(count, 1)) << "no revolution after the box closed";
+
+    // Moved by the manager (as by dragging the title bar, here a pager's request), the main
+    // window's client area is where the program places the box the next time.
+    long flags = 2 << 12 | 1 << 8 | 1 << 9; // from a pager; x and y given; gravity of the hints
+    XEvent move{};
+    move.xclient.type = ClientMessage;
+    move.xclient.window = main;
+    move.xclient.message_type = XInternAtom(dpy, "_NET_MOVERESIZE_WINDOW", False);
+    move.xclient.format = 32;
+    move.xclient.data.l[0] = flags;
+    move.xclient.data.l[1] = 300;
+    move.xclient.data.l[2] = 200;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &move);
+    XSync(dpy, False);
+    ASSERT_TRUE(waitUntil([&] { return onScreen(dpy, frame).x == 300; })) << "not moved";
+    c = onScreen(dpy, main);
+    count = p.revolutions();
+    EXPECT_TRUE(p.revolutionsAfter(count, 1));
+    p.x().key(XK_a, {XK_Alt_L});
+    ASSERT_TRUE(p.waitForAbout(true));
+    af = onScreen(dpy, frameOf(dpy, p.aboutBox()));
+    EXPECT_NEAR(af.x, c.x + 20 * s.x, 1.0);
+    EXPECT_NEAR(af.y, c.y + 30 * s.y, 1.0);
+    p.x().key(XK_Return);
+    ASSERT_TRUE(p.waitForAbout(false));
+
     p.x().key(XK_x, {XK_Alt_L});
     EXPECT_EQ(p.process().wait(5), 0);
     EXPECT_EQ(p.process().errorOutput(), "");
@@ -294,7 +321,7 @@ TEST_F(UnderWindowManager, TwoInstancesMeasureAndCloseFromTheFrameAndFromAPager)
 }
 
 // Iconified through the manager (WM_CHANGE_STATE) it keeps measuring; restored by a pager
-// (_NET_ACTIVE_WINDOW) it paints its panel again and takes keys.
+// (_NET_ACTIVE_WINDOW) it paints its panel again and takes keys, also with the About box open.
 TEST_F(UnderWindowManager, IconifiedItKeepsMeasuringAndRestoredItPaintsAndTakesKeys) {
     Program p;
     ASSERT_TRUE(p.start()) << p.process().errorOutput();
@@ -326,6 +353,24 @@ TEST_F(UnderWindowManager, IconifiedItKeepsMeasuringAndRestoredItPaintsAndTakesK
     count = p.revolutions();
     EXPECT_TRUE(p.revolutionsAfter(count, 3)) << "stopped measuring after the restore";
     expectPanelPainted(p);
+
+    // With the About box open the box goes and comes back with its owner, and has the keys.
+    p.x().key(XK_a, {XK_Alt_L});
+    ASSERT_TRUE(p.waitForAbout(true));
+    Window about = p.aboutBox();
+    ASSERT_TRUE(XIconifyWindow(dpy, main, DefaultScreen(dpy)));
+    XSync(dpy, False);
+    EXPECT_TRUE(waitUntil([&] { return !viewable(dpy, main) && !viewable(dpy, about); }));
+    sendToRoot(dpy, main, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    EXPECT_TRUE(waitUntil([&] { return viewable(dpy, main) && viewable(dpy, about); }));
+    EXPECT_TRUE(waitUntil([&] {
+        Window focus;
+        int revert;
+        XGetInputFocus(dpy, &focus, &revert);
+        return focus == about;
+    })) << "the restored About box has no keyboard focus";
+    p.x().key(XK_Return);
+    EXPECT_TRUE(p.waitForAbout(false));
 
     p.x().key(XK_x, {XK_Alt_L});
     EXPECT_EQ(p.process().wait(5), 0) << "Alt+X did not reach the restored window";
