@@ -1,6 +1,7 @@
 // X events into the plain records of window_driver.h: one translator per X event type in a
-// table, the keysym to virtual-key mapping, auto-repeat detection, and focus requests with the
-// FocusIn events they cause. Start at nextEvent.
+// table (ReparentNotify and ConfigureNotify both become the client area's screen position), the
+// keysym to virtual-key mapping, auto-repeat detection, and focus requests with the FocusIn events
+// they cause. Start at nextEvent.
 #include "x11/window_driver.h"
 
 #include "x11/display.h"
@@ -151,24 +152,52 @@ bool translateMap(XEvent& ev, Event* out) {
     return true;
 }
 
+// Where the client area of a top-level window is on the screen, asked of the server. The window
+// may be gone by the time its queued event is read (a destroyed About box): the error that
+// brings is expected and the event is dropped.
+struct RootPosition {
+    Window window;
+    int x = 0, y = 0;
+    Bool found = False;
+};
+
+bool askRootPosition(Window window, Event* out) {
+    RootPosition at{window};
+    trapErrors(
+        [](void* arg) {
+            auto* p = static_cast<RootPosition*>(arg);
+            Window child;
+            p->found = XTranslateCoordinates(display(), p->window, x11::rootWindow(), 0, 0, &p->x,
+                                             &p->y, &child);
+        },
+        &at);
+    if (!at.found)
+        return false;
+    out->kind = EventKind::Moved;
+    out->window = Id(window);
+    out->x = at.x;
+    out->y = at.y;
+    return true;
+}
+
 bool translateConfigure(XEvent& ev, Event* out) {
     XConfigureEvent& c = ev.xconfigure;
-    out->kind = EventKind::Moved;
-    out->window = Id(c.window);
     if (c.send_event) { // from the window manager: root coordinates
+        out->kind = EventKind::Moved;
+        out->window = Id(c.window);
         out->x = c.x;
         out->y = c.y;
         return true;
     }
     // A real configure is relative to the parent, which is a frame once a window manager has
     // reparented the window: ask the server where the client area is.
-    Window child;
-    int rx = 0, ry = 0;
-    if (!XTranslateCoordinates(c.display, c.window, x11::rootWindow(), 0, 0, &rx, &ry, &child))
-        return false;
-    out->x = rx;
-    out->y = ry;
-    return true;
+    return askRootPosition(c.window, out);
+}
+
+// Taken into a window manager's frame (or given back to the root): the client area's screen
+// position changes without a configure of the window itself.
+bool translateReparent(XEvent& ev, Event* out) {
+    return askRootPosition(ev.xreparent.window, out);
 }
 
 // The serial of the layer's latest focus request: a FocusIn the server produced before it is
@@ -199,6 +228,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[MapNotify] = translateMap;
     t[UnmapNotify] = translateMap;
     t[ConfigureNotify] = translateConfigure;
+    t[ReparentNotify] = translateReparent;
     t[FocusIn] = translateFocusIn;
     return t;
 }();

@@ -59,7 +59,7 @@ class Program {
 
     // The About box: a second top-level window of this process with the same title.
     Window aboutBox() {
-        for (Window w : x_->children(DefaultRootWindow(x_->display())))
+        for (Window w : x_->topLevels())
             if (w != main_ && x_->name(w) == kTitle && isOurs(w) && viewable(w))
                 return w;
         return 0;

@@ -361,7 +361,7 @@ TEST_F(Windows, TheLastShownWindowKeepsTheFocusAgainstEarlierFocusEvents) {
     EXPECT_EQ(focus, fixture::xidOf(b));
 }
 
-TEST_F(Windows, AMoveByTheWindowManagerIsTracked) {
+TEST_F(Windows, MovesAndReparentingByTheWindowManagerAreTracked) {
     HWND h = top(10, 10, 40, 30);
     HWND c = child(h, 1, 5, 6, 10, 10);
     ShowWindow(h, SW_SHOW);
@@ -378,12 +378,33 @@ TEST_F(Windows, AMoveByTheWindowManagerIsTracked) {
     ev.xconfigure.width = 40;
     ev.xconfigure.height = 30;
     XSendEvent(wm, fixture::xidOf(h), False, StructureNotifyMask, &ev);
-    XCloseDisplay(wm);
+    XSync(wm, False);
     fixture::pump();
     POINT p{0, 0};
     ClientToScreen(c, &p);
     EXPECT_EQ(p.x, 205);
     EXPECT_EQ(p.y, 126);
+
+    // Taken into a frame and given back to the root, with no configure of the window itself:
+    // only the reparenting tells where the client area went.
+    Window root = DefaultRootWindow(wm);
+    Window frame = XCreateSimpleWindow(wm, root, 300, 100, 60, 60, 0, 0, 0);
+    XMapWindow(wm, frame);
+    XReparentWindow(wm, fixture::xidOf(h), frame, 4, 22);
+    XSync(wm, False);
+    fixture::pump();
+    p = POINT{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 300 + 4 + 5);
+    EXPECT_EQ(p.y, 100 + 22 + 6);
+    XReparentWindow(wm, fixture::xidOf(h), root, 7, 8);
+    XDestroyWindow(wm, frame);
+    XCloseDisplay(wm);
+    fixture::pump();
+    p = POINT{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 7 + 5);
+    EXPECT_EQ(p.y, 8 + 6);
 }
 
 using WindowsDeathTest = Windows;

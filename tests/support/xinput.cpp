@@ -9,6 +9,17 @@
 #include <unistd.h>
 
 namespace testsupport {
+namespace {
+
+// Reading a window that has just gone (a window manager's frames come and go while a test looks
+// through the tree) is expected and answers "nothing"; its error is not a fault to report. The
+// reads here wait for their reply, so the error arrives while the quiet handler is set.
+struct QuietErrors {
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    ~QuietErrors() { XSetErrorHandler(old); }
+};
+
+} // namespace
 
 XClient::XClient(const char* display) {
     dpy_ = XOpenDisplay(display);
@@ -23,6 +34,7 @@ std::vector<Window> XClient::children(Window parent) {
     Window root, par, *kids = nullptr;
     unsigned n = 0;
     std::vector<Window> out;
+    QuietErrors quiet;
     if (XQueryTree(dpy_, parent, &root, &par, &kids, &n)) {
         out.assign(kids, kids + n);
         if (kids)
@@ -34,10 +46,20 @@ std::vector<Window> XClient::children(Window parent) {
 std::string XClient::name(Window w) {
     char* text = nullptr;
     std::string out;
+    QuietErrors quiet;
     if (XFetchName(dpy_, w, &text) && text) {
         out = text;
         XFree(text);
     }
+    return out;
+}
+
+std::vector<Window> XClient::topLevels() {
+    std::vector<Window> out = children(DefaultRootWindow(dpy_));
+    std::size_t roots = out.size();
+    for (std::size_t i = 0; i < roots; ++i)
+        for (Window inner : children(out[i]))
+            out.push_back(inner);
     return out;
 }
 
@@ -48,6 +70,7 @@ static long pidOf(Display* dpy, Window w) {
     unsigned long n, after;
     unsigned char* data = nullptr;
     long pid = 0;
+    QuietErrors quiet;
     if (XGetWindowProperty(dpy, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
                            &data) == Success &&
         data && n == 1)
@@ -60,7 +83,7 @@ static long pidOf(Display* dpy, Window w) {
 Window XClient::waitForWindow(const std::string& title, double seconds, long pid) {
     timespec step{0, 10'000'000};
     for (double waited = 0; waited < seconds; waited += 0.01) {
-        for (Window w : children(DefaultRootWindow(dpy_)))
+        for (Window w : topLevels())
             if (name(w) == title && (pid == 0 || pidOf(dpy_, w) == pid))
                 return w;
         nanosleep(&step, nullptr);

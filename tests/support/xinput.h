@@ -18,6 +18,9 @@ class XClient {
     XClient& operator=(const XClient&) = delete;
     Display* display() const { return dpy_; }
 
+    // The windows a person sees as top-level: the root's children and, under a reparenting
+    // window manager, the clients inside its frames (the frames' children).
+    std::vector<Window> topLevels();
     // The top-level window whose WM_NAME is `title` (of the process `pid` when non-zero), waited
     // for up to `seconds`; 0 when none appears.
     Window waitForWindow(const std::string& title, double seconds, long pid = 0);
