@@ -46,7 +46,7 @@ HFONT templateFont(const DLGTEMPLATE& t) {
     if (!(t.style & DS_SETFONT) || !t.faceName || t.pointSize <= 0)
         return 0;
     LOGFONT lf{};
-    lf.lfHeight = std::int16_t(-mulDiv(t.pointSize, x11::drv::screenDpi(), 72));
+    lf.lfHeight = std::int16_t(-mulDiv(t.pointSize, gdi::screenDpi(), 72));
     lf.lfWeight = FW_NORMAL;
     std::strncpy(lf.lfFaceName, t.faceName, LF_FACESIZE - 1);
     HFONT font = CreateFontIndirect(&lf);

@@ -70,10 +70,12 @@ int screenHeight() {
     return display() ? XDisplayHeight(display(), screen()) : 0;
 }
 
+// A resolution outside 24 to 960 dpi is taken for a mistake in the resources: 96 then, as when
+// none is set, so that borders, fonts and dialog units all follow one reading.
 int screenDpi() {
     const char* value = display() ? XGetDefault(display(), "Xft", "dpi") : nullptr;
     double dpi = value ? std::atof(value) : 0.0;
-    return dpi > 0 ? int(std::lround(dpi)) : 96;
+    return dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
 }
 
 std::uint32_t pixelOf(std::uint32_t colorref, int depthOf) {
@@ -237,9 +239,6 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {
     return true;
 }
 
-void flush() {
-    XFlush(display());
-}
 // A round trip is owed only while some request has gone out since the server last answered:
 // releasing a window's context right after a copy that already waited for the server costs
 // nothing more.

@@ -37,7 +37,7 @@ namespace draw {
 int screenDepth();  // depth of the default visual (the depth of windows and their bitmaps)
 int screenWidth();  // pixels
 int screenHeight(); // pixels
-int screenDpi();    // Xft.dpi of the server's resources, rounded; 96 when unset
+int screenDpi();    // Xft.dpi of the server's resources, rounded; 96 when unset or absurd
 
 // --- Colours ------------------------------------------------------------------------------
 std::uint32_t pixelOf(std::uint32_t colorref, int depth); // X pixel of 0x00BBGGRR at a depth
@@ -71,8 +71,7 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel); // one round tr
                                                                  // outside the drawable
 
 // --- Completion ---------------------------------------------------------------------------
-void flush(); // sends what is queued without waiting
-void sync();  // the server has processed every request sent so far (one round trip, if any is owed)
+void sync(); // the server has processed every request sent so far (one round trip, if any is owed)
 
 // --- Fonts and text -----------------------------------------------------------------------
 // The nearest installed face to `face` at a pixel size (the em), heavier from weight 600 on.

@@ -215,27 +215,6 @@ Id rootWindow() {
     return Id(x11::rootWindow());
 }
 
-int screenDpi() {
-    const char* value = XGetDefault(display(), "Xft", "dpi");
-    if (value) {
-        double dpi = std::atof(value);
-        if (dpi >= 24 && dpi <= 960)
-            return int(std::lround(dpi));
-    }
-    return 96;
-}
-
-int screenWidth() {
-    return XDisplayWidth(display(), screen());
-}
-int screenHeight() {
-    return XDisplayHeight(display(), screen());
-}
-
-void flush() {
-    XFlush(display());
-}
-
 void waitForEvents(int timeoutMs) {
     Display* dpy = display();
     if (XPending(dpy) > 0)

@@ -76,11 +76,8 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height);
 // Gives the X input focus to a top-level window; quietly nothing while it is not viewable.
 void focusWindow(Id window);
 
-// The root window, and the screen's resolution for fonts (Xft.dpi, 96 when unset).
+// The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
-int screenDpi();
-int screenWidth();
-int screenHeight();
 
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.
@@ -88,7 +85,5 @@ bool nextEvent(Event* out);
 // Sends what is buffered and waits (poll on the connection, no spinning) until the server has
 // something for us or timeoutMs passes (-1: no limit).
 void waitForEvents(int timeoutMs);
-// Sends what is buffered to the server.
-void flush();
 
 } // namespace x11::drv
