@@ -3,16 +3,11 @@
 // numbers of the layout tables.
 #include "resources.h"
 
+#include "control_ids.h"
+
 namespace {
 
-// Control ids the program's code asks for; labels and the About box's icon carry -1.
-constexpr std::int16_t IDC_ABOUT = 1001;
-constexpr std::int16_t IDC_EXIT = 1002;
-constexpr std::int16_t IDC_VERSION = 1003;
-constexpr std::int16_t IDC_PICTURE = 1004;
-constexpr std::int16_t IDC_AVERAGE = 1005;
-constexpr std::int16_t IDC_FASTEST = 1006;
-constexpr std::int16_t IDC_CURRENT = 1007;
+// Labels and the About box's icon carry -1; the other ids are the code's (control_ids.h).
 constexpr std::int16_t IDC_STATIC = -1;
 
 constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;

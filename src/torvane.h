@@ -6,18 +6,10 @@
 // revolution loop) apart from the thin bindings to the window system, so they run without one.
 #pragma once
 
+#include "control_ids.h" // the ids of the templates' controls, shared with res/
 #include "winsys.h"
 
 #include <cstdint>
-
-// Control ids of the two dialog templates; labels carry -1.
-#define IDC_ABOUT 1001
-#define IDC_EXIT 1002
-#define IDC_VERSION 1003
-#define IDC_PICTURE 1004
-#define IDC_AVERAGE 1005
-#define IDC_FASTEST 1006
-#define IDC_CURRENT 1007
 
 // ---------------------------------------------------------------------------------------------
 // Program-wide values.
