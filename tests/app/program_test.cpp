@@ -48,6 +48,20 @@ struct Running {
         return false;
     }
 
+    // Waits until `c` has shown `n` new texts: the program is measuring, and input sent before
+    // has been taken from its queue (each revolution pumps it before every frame).
+    bool waitForChanges(Control c, int n, double seconds) {
+        std::string seen = text(c);
+        for (double t = 0; t < seconds && n > 0; t += 0.002, sleepSeconds(0.002)) {
+            std::string now = text(c);
+            if (now != seen) {
+                seen = now;
+                --n;
+            }
+        }
+        return n <= 0;
+    }
+
     // Where a control lies in the main window's client area (inside its border).
     XRectangle inside(Control c) {
         Window root;
@@ -173,7 +187,7 @@ TEST(Program, EscapeAndOtherKeysLeaveItRunning) {
     run.x.key(XK_Escape); // IDCANCEL, which the default dialog handling leaves alone
     run.x.key(XK_q, {XK_Alt_L});
     run.x.key(XK_Tab, {XK_Shift_L});
-    sleepSeconds(0.3);
+    EXPECT_TRUE(run.waitForChanges(CURRENT, 3, 10));
     EXPECT_TRUE(run.process.running());
     EXPECT_TRUE(run.x.exists(run.main));
     run.x.key(XK_x, {XK_Alt_L});
@@ -198,11 +212,7 @@ TEST(Program, TwoInstancesMeasureOnTheirOwn) {
     first.x.requestClose(first.main);
     EXPECT_EQ(first.process.wait(5), 0);
     // The second keeps turning: its current readout goes on changing.
-    std::string seen = second.text(CURRENT);
-    bool changed = false;
-    for (int i = 0; i < 300 && !changed; ++i, sleepSeconds(0.01))
-        changed = second.text(CURRENT) != seen || second.text(AVERAGE) != "";
-    EXPECT_TRUE(changed);
+    EXPECT_TRUE(second.waitForChanges(CURRENT, 3, 10));
     EXPECT_TRUE(second.process.running());
     second.x.requestClose(second.main);
     EXPECT_EQ(second.process.wait(5), 0);
