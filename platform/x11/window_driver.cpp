@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -220,10 +219,10 @@ void waitForEvents(int timeoutMs) {
     if (XPending(dpy) > 0)
         return;
     pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
-    while (poll(&pfd, 1, timeoutMs) < 0 && errno == EINTR) {
-    }
-    // A hung-up connection is noticed by the next XPending, whose I/O error handler ends the
-    // process; nothing here loops on a dead socket.
+    poll(&pfd, 1, timeoutMs);
+    // A signal that cuts the wait short returns too, so that the queue looks at what it asks
+    // for (a close request) at once. A hung-up connection is noticed by the next XPending,
+    // whose I/O error handler ends the process; nothing here loops on a dead socket.
 }
 
 } // namespace x11::drv
