@@ -118,6 +118,9 @@ void expectPanelPainted(Program& p) {
     XWindowAttributes a{};
     XGetWindowAttributes(dpy, main, &a);
     const unsigned long white = 0xFFFFFF, shadow = 0x808080, face = 0xC0C0C0;
+    // A window the manager has just framed and shown repaints on the exposure that follows:
+    // give that paint its time before reading the pixels.
+    waitUntil([&] { return p.x().pixel(main, 0, 0) == white; });
     EXPECT_EQ(p.x().pixel(main, 0, 0), white);
     EXPECT_EQ(p.x().pixel(main, a.width - 1, a.height / 2), shadow);
     EXPECT_EQ(p.x().pixel(main, a.width / 2, a.height - 2), shadow);
