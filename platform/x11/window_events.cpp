@@ -102,8 +102,15 @@ bool translateButton(XEvent& ev, Event* out) {
 }
 
 bool translateMotion(XEvent& ev, Event* out) {
-    // Only the latest position matters: skip older motion of the same window still queued.
-    while (XCheckTypedWindowEvent(ev.xmotion.display, ev.xmotion.window, MotionNotify, &ev)) {
+    // Only the latest position matters: take over the motion of the same window that follows at
+    // once, but none from behind a button or key event, which must keep its place.
+    Display* dpy = ev.xmotion.display;
+    XEvent next;
+    while (XEventsQueued(dpy, QueuedAlready) > 0) {
+        XPeekEvent(dpy, &next);
+        if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window)
+            break;
+        XNextEvent(dpy, &ev);
     }
     XMotionEvent& m = ev.xmotion;
     out->kind = EventKind::Motion;
