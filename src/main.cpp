@@ -105,21 +105,26 @@ static void PaintPanel(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
+// The record of the main window's class, as the first instance registers it.
+void FillMainClass(WNDCLASS* pwc, HINSTANCE hInstance) {
+    pwc->style = CS_VREDRAW | CS_HREDRAW;
+    pwc->lpfnWndProc = MainWndProc;
+    pwc->cbClsExtra = 0;
+    pwc->cbWndExtra = DLGWINDOWEXTRA;
+    pwc->hInstance = hInstance;
+    pwc->hIcon = LoadIcon(hInstance, "Torvane");
+    pwc->hCursor = LoadCursor(0, IDC_ARROW);
+    pwc->hbrBackground = HBRUSH(COLOR_HIGHLIGHTTEXT + 1); // never shows: the dialog erases
+    pwc->lpszMenuName = nullptr;
+    pwc->lpszClassName = "Torvane";
+}
+
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char*, int nCmdShow) {
     MSG msg;
 
     if (!hPrevInstance) {
         WNDCLASS wc;
-        wc.style = CS_VREDRAW | CS_HREDRAW;
-        wc.lpfnWndProc = MainWndProc;
-        wc.cbClsExtra = 0;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.hInstance = hInstance;
-        wc.hIcon = LoadIcon(hInstance, "Torvane");
-        wc.hCursor = LoadCursor(0, IDC_ARROW);
-        wc.hbrBackground = HBRUSH(COLOR_HIGHLIGHTTEXT + 1);
-        wc.lpszMenuName = nullptr;
-        wc.lpszClassName = "Torvane";
+        FillMainClass(&wc, hInstance);
         RegisterClass(&wc);
     }
     HWND hwndMain = CreateDialog(hInstance, "Torvane", 0, nullptr);

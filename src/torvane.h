@@ -26,6 +26,7 @@ extern HBRUSH hbrPanel;
 
 int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char* lpCmdLine, int nCmdShow);
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void FillMainClass(WNDCLASS* pwc, HINSTANCE hInstance);
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: drawing tools.

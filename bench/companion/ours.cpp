@@ -22,15 +22,8 @@ std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
     static bool registered = false;
     if (!registered) {
         SetResourceTable(kInstance, g_Resources, g_nResources);
-        WNDCLASS wc{}; // as WinMain registers it
-        wc.style = CS_VREDRAW | CS_HREDRAW;
-        wc.lpfnWndProc = MainWndProc;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.hInstance = kInstance;
-        wc.hIcon = LoadIcon(kInstance, "Torvane");
-        wc.hCursor = LoadCursor(0, IDC_ARROW);
-        wc.hbrBackground = HBRUSH(COLOR_HIGHLIGHTTEXT + 1);
-        wc.lpszClassName = "Torvane";
+        WNDCLASS wc; // as WinMain registers it
+        FillMainClass(&wc, kInstance);
         registered = RegisterClass(&wc);
         if (!registered) {
             *error = "the window class \"Torvane\" cannot be registered";

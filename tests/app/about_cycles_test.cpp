@@ -87,16 +87,8 @@ void PrintTo(const Counts& c, std::ostream* os) {
 
 TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
     SetResourceTable(kInstance, g_Resources, g_nResources);
-    WNDCLASS wc{CS_VREDRAW | CS_HREDRAW,
-                MainWndProc,
-                0,
-                DLGWINDOWEXTRA,
-                kInstance,
-                LoadIcon(kInstance, "Torvane"),
-                LoadCursor(0, IDC_ARROW),
-                HBRUSH(COLOR_HIGHLIGHTTEXT + 1),
-                nullptr,
-                "Torvane"};
+    WNDCLASS wc;
+    FillMainClass(&wc, kInstance);
     ASSERT_TRUE(RegisterClass(&wc));
     WNDCLASS closer{0, CloserProc, 0, 0, kInstance, 0, 0, 0, nullptr, "TestCloser"};
     ASSERT_TRUE(RegisterClass(&closer));

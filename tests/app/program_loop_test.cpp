@@ -83,15 +83,9 @@ class ProgramLoop : public testing::Test {
   public:
     static void SetUpTestSuite() {
         SetResourceTable(kInstance, g_Resources, g_nResources);
-        WNDCLASS wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW;
-        wc.lpfnWndProc = ObservedProc;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.hInstance = kInstance;
-        wc.hIcon = LoadIcon(kInstance, "Torvane");
-        wc.hCursor = LoadCursor(0, IDC_ARROW);
-        wc.hbrBackground = HBRUSH(COLOR_HIGHLIGHTTEXT + 1);
-        wc.lpszClassName = "Torvane";
+        WNDCLASS wc;
+        FillMainClass(&wc, kInstance);
+        wc.lpfnWndProc = ObservedProc; // the program's procedure, watched
         ASSERT_TRUE(RegisterClass(&wc));
     }
     void SetUp() override {
