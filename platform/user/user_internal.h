@@ -112,7 +112,8 @@ void setActiveTopLevel(HWND top); // the top-level window that holds the layer's
 void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
 void invalidate(HWND hwnd, const RECT* rect, bool erase);
 bool keyShiftDown(); // Shift as of the last key message removed from the queue
-// True once after a termination signal, with the window it should close.
+// True once after a termination signal, with the window it should close, as soon as that
+// window is enabled; until then the modal box that keeps it disabled is asked to end with IDOK.
 bool takeCloseSignal(HWND* target);
 
 // Dialog manager.

@@ -29,6 +29,7 @@ struct Atoms {
 Atoms g_atoms;
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
+int g_wakeFd = -1; // see wakeOn
 
 const Atoms& atoms() {
     Display* dpy = display();
@@ -214,14 +215,19 @@ Id rootWindow() {
     return Id(x11::rootWindow());
 }
 
+void wakeOn(int fd) {
+    g_wakeFd = fd;
+}
+
 void waitForEvents(int timeoutMs) {
     Display* dpy = display();
     if (XPending(dpy) > 0)
         return;
-    pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
-    poll(&pfd, 1, timeoutMs);
+    pollfd pfd[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_wakeFd, POLLIN, 0}};
+    poll(pfd, g_wakeFd >= 0 ? 2 : 1, timeoutMs);
     // A signal that cuts the wait short returns too, so that the queue looks at what it asks
-    // for (a close request) at once. A hung-up connection is noticed by the next XPending,
+    // for (a close request) at once; one that came just before the wait began has made the
+    // wake descriptor readable. A hung-up connection is noticed by the next XPending,
     // whose I/O error handler ends the process; nothing here loops on a dead socket.
 }
 

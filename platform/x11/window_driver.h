@@ -83,7 +83,10 @@ Id rootWindow();
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);
 // Sends what is buffered and waits (poll on the connection, no spinning) until the server has
-// something for us or timeoutMs passes (-1: no limit).
+// something for us, the descriptor given to wakeOn is readable, or timeoutMs passes (-1: no
+// limit).
 void waitForEvents(int timeoutMs);
+// A descriptor that also ends the wait when readable (-1: none); the caller drains it.
+void wakeOn(int fd);
 
 } // namespace x11::drv

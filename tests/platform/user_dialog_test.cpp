@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +176,42 @@ BOOL boxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     }
 }
 
+// A box that takes a termination signal while it is open. If the signal never ends it, it
+// gives up after a few rounds of the modal loop with the result -2.
+struct SignalBoxSeen {
+    std::vector<Command> commands;
+    HWND okButton = 0;
+    int closesWhenEnded = -1;
+    int result = 0;
+} g_signalBox;
+int g_signalsToSend = 0;
+
+BOOL signalBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: PostMessage(dlg, WM_USER, 0, 0); return TRUE;
+    case WM_USER:
+        fixture::sendCloseRequest(g_boxOwner); // the disabled owner ignores it
+        raise(SIGINT);
+        PostMessage(dlg, WM_USER + 1, 0, 0);
+        return TRUE;
+    case WM_USER + 1:
+        if (++g_signalsToSend > 20)
+            EndDialog(dlg, -2);
+        else
+            PostMessage(dlg, WM_USER + 1, 0, 0);
+        return TRUE;
+    case WM_COMMAND:
+        g_signalBox.commands.push_back({dlg, wParam, lParam});
+        g_signalBox.okButton = GetDlgItem(dlg, IDOK);
+        if (wParam == IDOK) {
+            g_signalBox.closesWhenEnded = g_closes;
+            EndDialog(dlg, 7);
+        }
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
 LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_panelLog.push_back(msg);
     switch (msg) {
@@ -207,6 +244,10 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_USER:
         g_boxOwner = hwnd;
         g_box.result = DialogBox(kInstance, "box", hwnd, boxProc);
+        return 0;
+    case WM_USER + 1:
+        g_boxOwner = hwnd;
+        g_signalBox.result = DialogBox(kInstance, "box", hwnd, signalBoxProc);
         return 0;
     default: break;
     }
@@ -513,6 +554,29 @@ TEST_F(Dialogs, ModalBoxFromInsideAHandlerDisablesItsOwnerUntilEndDialog) {
     EXPECT_TRUE(IsWindowEnabled(panel_));
     EXPECT_EQ(GetFocus(), focusBefore);
     EXPECT_EQ(UserLiveWindows(), baseline_ + 1 + int(std::size(kPanelItems)));
+}
+
+// A termination signal while a modal box holds its owner disabled: the box gets the command
+// its OK button sends, and once it has ended the owner gets the close request. The frame's
+// close request to the disabled owner is still ignored.
+TEST_F(Dialogs, ASignalEndsTheModalBoxAsItsOkButtonThenClosesTheOwner) {
+    g_signalBox = SignalBoxSeen{};
+    g_signalsToSend = 0;
+    PlatformCloseOnSignals(panel_);
+    PostMessage(panel_, WM_USER + 1, 0, 0);
+    pump();
+    EXPECT_EQ(g_signalBox.result, 7) << "the signal did not end the box";
+    ASSERT_EQ(g_signalBox.commands.size(), 1u);
+    const Command& ok = g_signalBox.commands[0];
+    EXPECT_EQ(ok.id, WPARAM(IDOK));
+    EXPECT_EQ(HWND(LOWORD(DWORD(ok.lParam))), g_signalBox.okButton);
+    EXPECT_EQ(HIWORD(DWORD(ok.lParam)), BN_CLICKED);
+    EXPECT_EQ(g_signalBox.closesWhenEnded, 0) << "the owner closed before the box ended";
+    EXPECT_EQ(g_closes, 1);
+    PlatformCloseOnSignals(0); // the request was served: nothing is left pending
+    fixture::sendCloseRequest(panel_);
+    pump();
+    EXPECT_EQ(g_closes, 2); // enabled again, the owner takes the frame's request
 }
 
 } // namespace
