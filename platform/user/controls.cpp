@@ -319,6 +319,30 @@ void buttonMouse(HWND hwnd, UINT msg, LPARAM pos) {
     }
 }
 
+// Space presses the focused button and clicks it when it comes up, unless the focus left the
+// button in between (WM_KILLFOCUS lets it go), as a mouse click released outside does nothing.
+void buttonSpace(HWND hwnd, UINT msg, LPARAM lParam) {
+    Wnd* w = lookup(hwnd);
+    if (msg == WM_KEYDOWN) {
+        if ((DWORD(lParam) & (1u << 30)) || w->tracking)
+            return; // held down (auto-repeat), or the mouse holds the button already
+        w->spaceDown = w->pressed = true;
+        repaintNow(hwnd);
+    } else if (w->spaceDown) {
+        w->spaceDown = w->pressed = false;
+        repaintNow(hwnd);
+        if ((w = lookup(hwnd)) != nullptr)
+            SendMessage(w->parent, WM_COMMAND, WPARAM(w->id), MAKELONG(hwnd, BN_CLICKED));
+    }
+}
+
+void buttonLosesFocus(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (w->spaceDown)
+        w->spaceDown = w->pressed = false;
+    repaintPushButtons(hwnd);
+}
+
 } // namespace
 
 HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned) {
@@ -376,8 +400,14 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: buttonMouse(hwnd, msg, lParam); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: repaintPushButtons(hwnd); return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (wParam != VK_SPACE || !isPushButton(w))
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        buttonSpace(hwnd, msg, lParam);
+        return 0;
+    case WM_SETFOCUS: repaintPushButtons(hwnd); return 0;
+    case WM_KILLFOCUS: buttonLosesFocus(hwnd); return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }

@@ -60,8 +60,9 @@ struct Wnd {
     int result = 0;
     // Controls.
     HFONT ctlFont = 0;
-    bool pressed = false;  // a button held down by the mouse (or the pointer left it)
-    bool tracking = false; // the mouse went down on the button and is not up yet
+    bool pressed = false;   // a button held down by the mouse or Space
+    bool tracking = false;  // the mouse went down on the button and is not up yet
+    bool spaceDown = false; // Space went down on the button while it had the focus
 
     bool isTopLevel() const { return parent == 0; }
     bool enabled() const { return !(style & WS_DISABLED); }

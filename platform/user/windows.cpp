@@ -278,7 +278,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         w->style &= ~WS_DISABLED;
     } else {
         w->style |= WS_DISABLED;
-        w->pressed = w->tracking = false;
+        w->pressed = w->tracking = w->spaceDown = false;
         if (isDescendant(hwnd, GetFocus()))
             SetFocus(0);
     }

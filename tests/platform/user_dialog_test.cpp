@@ -515,6 +515,39 @@ TEST_F(Dialogs, ClickIsPressAndReleaseInside) {
     EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
 }
 
+// Space presses the focused button down and clicks it when it comes up; with the focus gone
+// in between (Tab while Space is held) neither button clicks.
+TEST_F(Dialogs, SpaceClicksOnItsReleaseAndNotAfterTheFocusLeft) {
+    Display* dpy = x11::display();
+    auto space = [dpy](bool down) {
+        XTestFakeKeyEvent(dpy, fixture::keycode(XK_space), down ? True : False, 0);
+        XSync(dpy, False);
+    };
+    SetFocus(item(IDC_ONE));
+    pump();
+    RECT r;
+    GetWindowRect(item(IDC_ONE), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+    space(true);
+    pump();
+    EXPECT_TRUE(commandIds().empty()) << "clicked on the press";
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNSHADOW));
+    space(false);
+    pump();
+    EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    space(true);
+    fixture::tap(XK_Tab);
+    space(false);
+    pump();
+    EXPECT_EQ(GetFocus(), item(IDC_TWO));
+    EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
+    // No longer the default look: a thin frame, the raised edge right inside it.
+    EXPECT_EQ(fixture::screenPixel(r.left + 3, r.top + 1), GetSysColor(COLOR_BTNHIGHLIGHT))
+        << "the button stayed down";
+}
+
 TEST_F(Dialogs, CloseRequestAndAltF4ReachWmCloseUnlessDisabled) {
     fixture::sendCloseRequest(panel_);
     pump();
