@@ -3,6 +3,7 @@
 // the font its dialog gave it, asking its parent for colours with WM_CTLCOLOR first.
 #include "user_internal.h"
 
+#include "gdi/gdi_internal.h"
 #include "winsys_system.h"
 
 #include <algorithm>
@@ -84,6 +85,12 @@ bool commonMessage(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resu
 
 // --- static ---------------------------------------------------------------------------------
 
+// An icon grows with the screen's resolution by whole steps only, each of its pixels a square
+// of k x k, so that it stays sharp: k is the whole number of times 96 dpi goes into the dpi.
+int iconScale() {
+    return std::max(1, gdi::screenDpi() / 96);
+}
+
 void paintIcon(ControlPaint& p, const Wnd* w, HBRUSH background) {
     fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, background);
     HICON icon = LoadIcon(w->instance, w->text.c_str());
@@ -91,6 +98,7 @@ void paintIcon(ControlPaint& p, const Wnd* w, HBRUSH background) {
     int iw = 0, ih = 0;
     if (!iconPixels(icon, &argb, &iw, &ih))
         return;
+    int k = iconScale();
     // One fill per run of equal pixels in a row; transparent pixels keep the background.
     for (int y = 0; y < ih; ++y) {
         for (int x = 0; x < iw;) {
@@ -99,7 +107,7 @@ void paintIcon(ControlPaint& p, const Wnd* w, HBRUSH background) {
             while (end < iw && argb[y * iw + end] == px)
                 ++end;
             if (px >> 24)
-                fill(p.hdc(), x, y, end, y + 1,
+                fill(p.hdc(), x * k, y * k, end * k, (y + 1) * k,
                      p.brushes.of(RGB(BYTE(px >> 16), BYTE(px >> 8), BYTE(px))));
             x = end;
         }
@@ -355,6 +363,17 @@ HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned
                : HBRUSH(0);
     *owned = brush == 0;
     return brush ? brush : CreateSolidBrush(GetSysColor(defaultColor));
+}
+
+// The template's box only places an icon static: its size is the icon's.
+void staticOwnSize(Wnd* w) {
+    const std::uint32_t* argb = nullptr;
+    int iw = 0, ih = 0;
+    if ((w->style & 0xF) != SS_ICON ||
+        !iconPixels(LoadIcon(w->instance, w->text.c_str()), &argb, &iw, &ih))
+        return;
+    w->cx = iw * iconScale() + 2 * w->border;
+    w->cy = ih * iconScale() + 2 * w->border;
 }
 
 void controlTextChanged(HWND hwnd) {

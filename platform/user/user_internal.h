@@ -14,6 +14,8 @@
 
 namespace user {
 
+struct Wnd;
+
 struct WindowClass {
     std::string name;
     WNDPROC proc = nullptr;
@@ -24,6 +26,7 @@ struct WindowClass {
     HCURSOR cursor = 0;
     HBRUSH background = 0;
     void (*textChanged)(HWND) = nullptr; // the layer's own controls repaint their new text
+    void (*ownSize)(Wnd*) = nullptr;     // sets the size of a control sized by its content
 };
 
 // One window. Positions are the outer rectangle relative to the parent's client area, or to the
@@ -125,6 +128,7 @@ LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonProc(HWND, UINT, WPARAM, LPARAM);
 void controlTextChanged(HWND hwnd);
+void staticOwnSize(Wnd* w); // an icon static takes its icon's size, before its X window exists
 // The brush a control paints its background with: its parent's answer to WM_CTLCOLOR, or a new
 // brush of the default colour, which `owned` tells the caller to delete after painting.
 HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned);

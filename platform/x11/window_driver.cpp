@@ -89,12 +89,12 @@ void setAtomProperty(Window w, Atom property, const Atom* values, int count) {
 
 } // namespace
 
-Id createWindow(Id parent, int x, int y, int width, int height, int border) {
+Id createWindow(Id parent, int x, int y, int width, int height) {
     Display* dpy = display();
     bool topLevel = parent == 0;
     XSetWindowAttributes attrs{};
-    attrs.background_pixmap = None; // the server never clears: no flicker before WM_PAINT
-    attrs.border_pixel = pixelOf(0);
+    attrs.background_pixmap = None;  // the server never clears: no flicker before WM_PAINT
+    attrs.border_pixel = pixelOf(0); // unseen at width 0, but a window of another depth needs one
     attrs.event_mask = topLevel ? kTopLevelEvents : kChildEvents;
     attrs.colormap = colormap();
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
@@ -102,9 +102,9 @@ Id createWindow(Id parent, int x, int y, int width, int height, int border) {
         attrs.cursor = arrowCursor();
         mask |= CWCursor;
     }
-    Window w = XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y,
-                             clampSize(width), clampSize(height), unsigned(border), depth(),
-                             InputOutput, visual(), mask, &attrs);
+    Window w =
+        XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y, clampSize(width),
+                      clampSize(height), 0, depth(), InputOutput, visual(), mask, &attrs);
     if (topLevel) {
         Atom del = atoms().wmDeleteWindow;
         XSetWMProtocols(dpy, w, &del, 1);

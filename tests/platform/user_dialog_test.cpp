@@ -367,12 +367,13 @@ TEST_F(Dialogs, ControlsAreXChildWindowsAtTheirPixelPositions) {
         const DLGITEMTEMPLATE& it = kPanelItems[i];
         SCOPED_TRACE(it.text);
         XGetGeometry(dpy, kids[i], &root, &x, &y, &w, &h, &border, &depth);
+        // A thin border is the parent's pixels: the X window is the client area inside it.
         int b = (it.style & WS_BORDER) ? 1 : 0;
-        EXPECT_EQ(x, px(it.x, bx));
-        EXPECT_EQ(y, py(it.y, by));
-        EXPECT_EQ(int(w + 2 * border), px(it.cx, bx));
-        EXPECT_EQ(int(h + 2 * border), py(it.cy, by));
-        EXPECT_EQ(int(border), b);
+        EXPECT_EQ(x, px(it.x, bx) + b);
+        EXPECT_EQ(y, py(it.y, by) + b);
+        EXPECT_EQ(int(w), px(it.cx, bx) - 2 * b);
+        EXPECT_EQ(int(h), py(it.cy, by) - 2 * b);
+        EXPECT_EQ(int(border), 0);
     }
     XFree(kids);
 
