@@ -280,16 +280,15 @@ void paintButton(HWND hwnd) {
     SetTextColor(hdc, GetSysColor(w->enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawText(hdc, w->text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (GetFocus() == hwnd) {
-        std::string shown;
-        for (std::size_t i = 0; i < w->text.size(); ++i)
-            if (w->text[i] != '&' || (i + 1 < w->text.size() && w->text[++i] == '&'))
-                shown.push_back(w->text[i]);
-        DWORD ext = GetTextExtent(hdc, shown.c_str(), int(shown.size()));
-        int tw = LOWORD(ext), th = HIWORD(ext);
-        int fx = (l + r - tw) / 2 + shift - 2, fy = (top + b - th) / 2 + shift - 1;
+        // The label's box as DrawText measures and places it (mnemonic marks left out), with a
+        // margin of two pixels beside it and one above and below, inside the button's frame.
+        RECT label{0, 0, 0, 0};
+        DrawText(hdc, w->text.c_str(), -1, &label, DT_CALCRECT | DT_SINGLELINE);
+        int fx = text.left + (text.right - text.left - label.right) / 2 - 2;
+        int fy = text.top + (text.bottom - text.top - label.bottom) / 2 - 1;
         RECT fr{std::int16_t(std::max(fx, l + 1)), std::int16_t(std::max(fy, top + 1)),
-                std::int16_t(std::min(fx + tw + 4, r - 1)),
-                std::int16_t(std::min(fy + th + 2, b - 1))};
+                std::int16_t(std::min(fx + label.right + 4, r - 1)),
+                std::int16_t(std::min(fy + label.bottom + 2, b - 1))};
         focusRect(hdc, fr, p.brushes.sys(COLOR_BTNTEXT));
     }
     if (owned)
