@@ -396,6 +396,28 @@ TEST_F(Dialogs, ControlsAreXChildWindowsAtTheirPixelPositions) {
     EXPECT_FALSE(asked(item(IDC_RECT), CTLCOLOR_STATIC)); // a black rectangle asks nobody
 }
 
+// A control's thin border is drawn by its parent's paint: it goes when the control is hidden
+// or destroyed and comes back with it, and a click on it reaches the parent, not the control.
+TEST_F(Dialogs, AThinBorderIsItsParentsPixelsAndFollowsItsControl) {
+    HWND box = item(IDC_READONLY);
+    RECT r;
+    GetWindowRect(box, &r);
+    auto border = [&r] { return fixture::screenPixel(r.left, (r.top + r.bottom) / 2); };
+    EXPECT_EQ(border(), RGB(0, 0, 0));
+    ShowWindow(box, SW_HIDE);
+    pump();
+    EXPECT_EQ(border(), kPanelColor);
+    ShowWindow(box, SW_SHOWNORMAL);
+    pump();
+    EXPECT_EQ(border(), RGB(0, 0, 0));
+    fixture::clickAt(r.left, (r.top + r.bottom) / 2);
+    pump();
+    EXPECT_NE(GetFocus(), box) << "the click on the border went to the box";
+    DestroyWindow(box);
+    pump();
+    EXPECT_EQ(border(), kPanelColor);
+}
+
 TEST_F(Dialogs, FrameHintsOfATopLevelDialog) {
     Window w = fixture::xidOf(panel_);
     XSizeHints hints{};
