@@ -309,6 +309,7 @@ void buttonMouse(HWND hwnd, UINT msg, LPARAM pos) {
     Wnd* w = lookup(hwnd);
     if (msg == WM_LBUTTONDOWN) {
         w->tracking = w->pressed = true;
+        w->spaceDown = false; // the mouse decides now: one click, on its release
         SetFocus(hwnd);
         repaintNow(hwnd);
     } else if (msg == WM_MOUSEMOVE && w->tracking) {
