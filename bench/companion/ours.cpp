@@ -1,6 +1,7 @@
 // The program's own runner (see ours.h). The main window is the program's: its class with the
-// program's window procedure, built from its template. The frame steps are the program's own
-// revolution operations (BindRevolutionOps), so that only the clock differs.
+// program's window procedure, built from its template. A turn is the body of the program's main
+// loop with nothing left out; the tick source notes each reading and returns what the program's
+// own counter would.
 #include "ours.h"
 
 #include "resources.h"
@@ -12,8 +13,17 @@ namespace {
 
 constexpr HINSTANCE kInstance = 1;
 
-DWORD microTicks() {
-    return DWORD(monotonicNanos() / 1000);
+std::vector<std::uint64_t> g_ticks; // the readings of the turn in progress
+
+// The program's counter is milliseconds of the monotonic clock; so is this one.
+DWORD noteTick() {
+    std::uint64_t ns = monotonicNanos();
+    g_ticks.push_back(ns);
+    return DWORD(ns / 1'000'000u);
+}
+
+double us(std::uint64_t ns) {
+    return double(ns) / 1000.0;
 }
 
 } // namespace
@@ -36,9 +46,9 @@ std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
         *error = "the main window cannot be made from its template";
         return nullptr;
     }
-    BindRevolutionOps(&r->rev_, r->hwndMain_, &r->ops_);
     PlatformCloseOnSignals(r->hwndMain_); // Ctrl+C ends the run through the program's close path
     ShowWindow(r->hwndMain_, SW_SHOWNORMAL);
+    g_ticks.reserve(64);
     return r;
 }
 
@@ -48,28 +58,37 @@ OursRunner::~OursRunner() {
     pumpAll();
 }
 
-void OursRunner::pumpMessage() {
-    ops_.pfnPumpMessage(ops_.pContext);
-}
-
-bool OursRunner::quitting() {
-    return ops_.pfnIsQuitting(ops_.pContext) != 0;
-}
-
-void OursRunner::openFrame() {
-    ops_.pfnOpenFrame(ops_.pContext);
-}
-
-void OursRunner::closeFrame() {
-    ops_.pfnCloseFrame(ops_.pContext);
-}
-
-void OursRunner::drawFrame(std::int16_t phase, std::int16_t i) {
-    ops_.pfnDrawFrame(ops_.pContext, phase, i);
-}
-
-void OursRunner::copyFrame() {
-    ops_.pfnCopyFrame(ops_.pContext);
+bool OursRunner::turn(int runner, long revolution, std::vector<FrameSample>& frames,
+                      std::vector<LoopSample>& loops, std::uint64_t* firstCopyEnd) {
+    g_ticks.clear();
+    std::uint64_t start = monotonicNanos();
+    pumpAll();
+    std::uint64_t pumped = monotonicNanos();
+    PlatformSetTickSource(noteTick);
+    MeasureStep(hwndMain_);
+    PlatformSetTickSource(nullptr);
+    std::uint64_t end = monotonicNanos();
+    if (g_ticks.size() != 40)
+        return false;
+    if (firstCopyEnd)
+        *firstCopyEnd = g_ticks[1];
+    LoopSample loop;
+    loop.revolution = revolution;
+    loop.loopUs = us(end - start);
+    loop.pumpUs = us(pumped - start);
+    loop.afterUs = us(end - g_ticks[39]);
+    for (int i = 0; i < 20; ++i) {
+        FrameSample s;
+        s.runner = runner;
+        s.revolution = revolution;
+        s.frame = i;
+        s.frameUs = us(g_ticks[std::size_t(2 * i + 1)] - g_ticks[std::size_t(2 * i)]);
+        loop.timedUs += s.frameUs;
+        frames.push_back(s);
+    }
+    loop.betweenUs = loop.loopUs - loop.timedUs - loop.pumpUs - loop.afterUs;
+    loops.push_back(loop);
+    return true;
 }
 
 void OursRunner::pumpAll() {
@@ -84,15 +103,8 @@ void OursRunner::pumpAll() {
     }
 }
 
-void OursRunner::measureStep() {
-    MeasureStep(hwndMain_);
-}
-
-double OursRunner::runRevolutionMicroTicks() {
-    PlatformSetTickSource(microTicks);
-    double speed = RunRevolution(hwndMain_);
-    PlatformSetTickSource(nullptr);
-    return speed * 1000.0; // 60000 / microseconds is thousandths of an rpm
+bool OursRunner::quitting() const {
+    return bQuitting != 0;
 }
 
 std::string OursRunner::readout(int id) const {
@@ -101,11 +113,10 @@ std::string OursRunner::readout(int id) const {
     return text;
 }
 
-int OursRunner::width() const {
-    return cxPicture;
-}
-int OursRunner::height() const {
-    return cyPicture;
+RECT OursRunner::windowRect() const {
+    RECT rc{};
+    GetWindowRect(hwndMain_, &rc);
+    return rc;
 }
 
 } // namespace bench

@@ -1,6 +1,9 @@
 // The program's own runner: its main window built from its own template by the window system
-// of the project, its drawing tools and frame buffer made by its own functions, and each frame
-// drawn, copied, opened and closed with the very calls its revolution makes.
+// of the project, and the program's loop run as the program runs it: the main loop empties the
+// queue, then MeasureStep turns one revolution (RunRevolution, with its one-message pump and
+// its contexts) and rewrites the readouts. Only the tick counter is watched: every reading the
+// revolution takes is noted to the nanosecond, and handed on as the millisecond count the
+// program would have read.
 #pragma once
 
 #include "frame_work.h"
@@ -10,41 +13,47 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench {
 
-class OursRunner final : public FrameWork {
+// One turn of the program's loop, in microseconds.
+struct LoopSample {
+    long revolution = 0;
+    double loopUs = 0;    // from the main loop's pump to the end of MeasureStep
+    double timedUs = 0;   // the 20 timed stretches
+    double pumpUs = 0;    // the main loop emptying the queue
+    double betweenUs = 0; // inside the revolution, outside the timed stretches: the
+                          // one-message pumps and the contexts
+    double afterUs = 0;   // from the last timed stretch to the end: the readout step
+    double untimedShare() const { return loopUs > 0 ? (loopUs - timedUs) / loopUs : 0; }
+};
+
+class OursRunner {
   public:
     // Registers the class and makes the main window; the layer's display must be open. Null,
     // with the reason in *error, when the window cannot be made.
     static std::unique_ptr<OursRunner> open(std::string* error);
-    ~OursRunner() override; // destroys the window: frame buffer and tools go with it
+    ~OursRunner(); // destroys the window: frame buffer and tools go with it
 
-    // The frame steps of the program's revolution, with the same calls in the same order.
-    void pumpMessage() override;
-    bool quitting() override;
-    void openFrame() override;
-    void closeFrame() override;
-    void drawFrame(std::int16_t phase, std::int16_t i) override;
-    void copyFrame() override;
+    // One turn of the program's loop. Its 20 frames are appended to `frames` as runner
+    // `runner`, the loop's times to `loops`. False when the turn did not read the tick counter
+    // exactly twice a frame (a close request cut it short): nothing is appended then.
+    // firstCopyEnd, when given, takes the clock at the end of the first timed stretch.
+    bool turn(int runner, long revolution, std::vector<FrameSample>& frames,
+              std::vector<LoopSample>& loops, std::uint64_t* firstCopyEnd = nullptr);
 
     // Removes every waiting message, as the program's main loop does before it measures.
     void pumpAll();
-    // The program's measurement step, unchanged: RunRevolution on the millisecond counter,
-    // then the statistics and the three readouts.
-    void measureStep();
-    // The program's RunRevolution with the tick counter counting microseconds: its speed in rpm.
-    double runRevolutionMicroTicks();
+    bool quitting() const;
     // The text of a readout control (IDC_CURRENT, IDC_AVERAGE, IDC_FASTEST).
     std::string readout(int id) const;
-    int width() const;
-    int height() const;
+    // The main window's place and size on the screen.
+    RECT windowRect() const;
 
   private:
     OursRunner() = default;
     HWND hwndMain_ = 0;
-    GdiRevolution rev_{}; // the program's own frame operations, bound to hwndMain_
-    RevolutionOps ops_{};
 };
 
 } // namespace bench
