@@ -14,11 +14,15 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 
 std::vector<std::uint64_t> g_ticks; // the readings of the turn in progress
+OursRunner::Hook g_atFirstFrame = nullptr;
+void* g_hookContext = nullptr;
 
 // The program's counter is milliseconds of the monotonic clock; so is this one.
 DWORD noteTick() {
     std::uint64_t ns = monotonicNanos();
     g_ticks.push_back(ns);
+    if (g_ticks.size() == 2 && g_atFirstFrame)
+        g_atFirstFrame(g_hookContext);
     return DWORD(ns / 1'000'000u);
 }
 
@@ -59,8 +63,11 @@ OursRunner::~OursRunner() {
 }
 
 bool OursRunner::turn(int runner, long revolution, std::vector<FrameSample>& frames,
-                      std::vector<LoopSample>& loops, std::uint64_t* firstCopyEnd) {
+                      std::vector<LoopSample>& loops, std::uint64_t* firstCopyEnd,
+                      Hook atFirstFrame, void* context) {
     g_ticks.clear();
+    g_atFirstFrame = atFirstFrame;
+    g_hookContext = context;
     std::uint64_t start = monotonicNanos();
     pumpAll();
     std::uint64_t pumped = monotonicNanos();
@@ -68,6 +75,7 @@ bool OursRunner::turn(int runner, long revolution, std::vector<FrameSample>& fra
     MeasureStep(hwndMain_);
     PlatformSetTickSource(nullptr);
     std::uint64_t end = monotonicNanos();
+    g_atFirstFrame = nullptr;
     if (g_ticks.size() != 40)
         return false;
     if (firstCopyEnd)

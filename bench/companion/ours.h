@@ -39,9 +39,13 @@ class OursRunner {
     // One turn of the program's loop. Its 20 frames are appended to `frames` as runner
     // `runner`, the loop's times to `loops`. False when the turn did not read the tick counter
     // exactly twice a frame (a close request cut it short): nothing is appended then.
-    // firstCopyEnd, when given, takes the clock at the end of the first timed stretch.
+    // firstCopyEnd, when given, takes the clock at the end of the first timed stretch, and
+    // atFirstFrame, when given, is called right then (outside the turn's figures: a start-up
+    // turn is not counted).
+    using Hook = void (*)(void* context);
     bool turn(int runner, long revolution, std::vector<FrameSample>& frames,
-              std::vector<LoopSample>& loops, std::uint64_t* firstCopyEnd = nullptr);
+              std::vector<LoopSample>& loops, std::uint64_t* firstCopyEnd = nullptr,
+              Hook atFirstFrame = nullptr, void* context = nullptr);
 
     // Removes every waiting message, as the program's main loop does before it measures.
     void pumpAll();

@@ -101,8 +101,25 @@ void headerText(std::FILE* out, const Report& r) {
         std::fprintf(out, "program's loop not counted: %s\n", r.notCounted.c_str());
 }
 
+void startText(std::FILE* out, const char* name, const Report::Start& s) {
+    std::fprintf(out, "%-8s connection to first frame: %6.1f ms", name, s.connectToFirstFrameMs);
+    if (s.requests >= 0)
+        std::fprintf(out, ", %ld requests and %ld round trips as the server counts them\n",
+                     s.requests, s.roundTrips);
+    else
+        std::fprintf(out, " (the server could not count its requests)\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // JSON.
+
+void startJson(JsonWriter& j, const char* key, const Report::Start& s) {
+    j.beginObject(key)
+        .number("connect_to_first_frame_ms", s.connectToFirstFrameMs)
+        .integer("requests", s.requests)
+        .integer("round_trips", s.roundTrips)
+        .endObject();
+}
 
 void summaryJson(JsonWriter& j, const char* key, const Summary& s) {
     j.beginObject(key)
@@ -253,6 +270,8 @@ void printText(const Report& r, std::FILE* out) {
         placementText(out, p);
     std::fprintf(out, "\nstart to first frame on screen: %.1f ms%s\n", r.execToFirstFrameMs,
                  r.fromExec ? " (from exec)" : " (from the start of main)");
+    startText(out, "ours", r.oursStart);
+    startText(out, "minimal", r.minimalStart);
     std::fprintf(out,
                  "peak resident memory: %ld KiB after the first frame, %ld KiB at the end (peers "
                  "loaded)\n",
@@ -280,8 +299,10 @@ void printJson(const Report& r, std::FILE* out) {
     j.endObject();
     j.beginObject("start")
         .number("to_first_frame_ms", r.execToFirstFrameMs)
-        .boolean("from_exec", r.fromExec)
-        .endObject();
+        .boolean("from_exec", r.fromExec);
+    startJson(j, "ours", r.oursStart);
+    startJson(j, "minimal", r.minimalStart);
+    j.endObject();
     j.beginObject("memory")
         .integer("rss_after_first_frame_kib", r.rssAfterFirstFrameKb)
         .integer("rss_peak_kib", r.rssPeakKb)

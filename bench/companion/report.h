@@ -74,6 +74,13 @@ struct Report {
 
     double execToFirstFrameMs = 0;
     bool fromExec = false; // false: measured from the start of main
+    // From opening the connection to the end of the first frame, and what the server saw
+    // meanwhile (-1 when it could not count): the program, and the minimal peer as a plain Xlib
+    // client of the same picture.
+    struct Start {
+        double connectToFirstFrameMs = 0;
+        long requests = -1, roundTrips = -1;
+    } oursStart, minimalStart;
     long rssAfterFirstFrameKb = 0, rssPeakKb = 0;
 };
 

@@ -70,9 +70,36 @@ struct Run {
     }
 };
 
-// The program's window and its first turn, whose first copy is the first frame on screen, as
-// it is the program's.
+// Counts every connection opened from now on until stop(); null when the server cannot.
+std::unique_ptr<RequestCounter> countNewConnections(const Setup& s) {
+    std::string why;
+    std::unique_ptr<RequestCounter> c = RequestCounter::open(
+        s.display.empty() ? nullptr : s.display.c_str(), XRecordFutureClients, &why);
+    if (c)
+        c->start();
+    return c;
+}
+
+void stopCounter(void* counter) {
+    static_cast<RequestCounter*>(counter)->stop();
+}
+
+void takeCounts(const RequestCounter* c, Report::Start& start) {
+    if (!c)
+        return;
+    start.requests = c->requests();
+    start.roundTrips = c->replies();
+}
+
+// The program's connection and window and its first turn, whose first copy is the first frame
+// on screen, as it is the program's; the server counts what comes before it.
 void openOurs(Run& run) {
+    const Setup& s = *run.setup;
+    std::unique_ptr<RequestCounter> counter = countNewConnections(s);
+    std::uint64_t connect = monotonicNanos();
+    run.platformOpen = PlatformOpenDisplay(s.display.empty() ? nullptr : s.display.c_str());
+    if (!run.platformOpen)
+        throw Failure{"the program's connection to the display cannot be opened"};
     std::string why;
     run.ours = OursRunner::open(&why);
     if (!run.ours)
@@ -80,11 +107,40 @@ void openOurs(Run& run) {
     std::vector<FrameSample> frames;
     std::vector<LoopSample> loops;
     std::uint64_t firstFrameNs = 0;
-    if (!run.ours->turn(OURS, -1, frames, loops, &firstFrameNs))
+    if (!run.ours->turn(OURS, -1, frames, loops, &firstFrameNs, counter ? stopCounter : nullptr,
+                        counter.get()))
         throw Failure{"the program's window was closed during its first revolution"};
-    run.report.execToFirstFrameMs = double(firstFrameNs - run.setup->execNs) / 1e6;
-    run.report.fromExec = run.setup->fromExec;
+    takeCounts(counter.get(), run.report.oursStart);
+    run.report.oursStart.connectToFirstFrameMs = double(firstFrameNs - connect) / 1e6;
+    run.report.execToFirstFrameMs = double(firstFrameNs - s.execNs) / 1e6;
+    run.report.fromExec = s.fromExec;
     run.report.rssAfterFirstFrameKb = peakRssKb();
+}
+
+// The same for a plain Xlib client of the same picture, the minimal peer on a connection of its
+// own: its window where the peer's will be, mapped, and its first frame.
+void startMinimal(Run& run, int x, int y) {
+    const Setup& s = *run.setup;
+    std::unique_ptr<RequestCounter> counter = countNewConnections(s);
+    std::uint64_t connect = monotonicNanos();
+    Display* d = XOpenDisplay(s.display.empty() ? nullptr : s.display.c_str());
+    if (!d)
+        throw Failure{"a connection for the minimal client's start cannot be opened"};
+    std::unique_ptr<MinimalPeer> p = MinimalPeer::open(d, x, y, true);
+    if (p) {
+        p->drawFrame(0, 0);
+        p->copyFrame();
+    }
+    std::uint64_t shown = monotonicNanos();
+    if (counter)
+        counter->stop();
+    bool made = p != nullptr;
+    p.reset();
+    XCloseDisplay(d);
+    if (!made)
+        throw Failure{"the minimal client's window cannot be made"};
+    takeCounts(counter.get(), run.report.minimalStart);
+    run.report.minimalStart.connectToFirstFrameMs = double(shown - connect) / 1e6;
 }
 
 // The peers on a connection of their own, their windows in a row to the right of the main
@@ -103,6 +159,7 @@ void openPeers(Run& run) {
                       std::to_string(right) + "x" + std::to_string(bottom) +
                       " needed); use a larger screen or --xvfb"};
     run.report.windows.push_back({"ours", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top});
+    startMinimal(run, x, rc.top);
     for (int n = MINIMAL; n < kMotorRunners; ++n, x += cxPicture + kGap) {
         if (n == MINIMAL)
             run.peers[n] = MinimalPeer::open(d, x, rc.top, true);
@@ -279,8 +336,7 @@ void measure(Run& run) {
     // The peers' connection first: it fails quietly, so that the reason is told once, here.
     const char* name = s.display.empty() ? nullptr : s.display.c_str();
     run.peerDisplay = XOpenDisplay(name);
-    run.platformOpen = run.peerDisplay && PlatformOpenDisplay(name);
-    if (!run.platformOpen)
+    if (!run.peerDisplay)
         throw Failure{s.display.empty() ? "no X display can be reached (is DISPLAY set?)"
                                         : "the X display " + s.display + " cannot be reached"};
     openOurs(run);

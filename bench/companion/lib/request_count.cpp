@@ -96,6 +96,8 @@ void RequestCounter::intercept(XPointer self, XRecordInterceptData* d) {
         ++c.requests_;
     else if (d->category == XRecordFromServer && d->data_len > 0 && d->data[0] == 1)
         ++c.replies_; // a reply; events and errors come this way too
+    else if (d->category == XRecordStartOfData)
+        c.started_ = true;
     else if (d->category == XRecordEndOfData)
         c.ended_ = true;
     XRecordFreeData(d);
@@ -103,20 +105,24 @@ void RequestCounter::intercept(XPointer self, XRecordInterceptData* d) {
 
 void RequestCounter::start() {
     requests_ = replies_ = 0;
-    ended_ = false;
+    started_ = ended_ = false;
     enabled_ = XRecordEnableContextAsync(data_, context_, intercept,
                                          reinterpret_cast<XPointer>(this)) != 0;
     XFlush(data_);
+    waitFor(started_); // a connection opened before the server records would be missed
+}
+
+void RequestCounter::waitFor(const bool& flag) {
+    pollfd p{ConnectionNumber(data_), POLLIN, 0};
+    while (!flag) {
+        XRecordProcessReplies(data_);
+        if (!flag && poll(&p, 1, 2000) <= 0)
+            break;
+    }
 }
 
 void RequestCounter::drain() {
-    // Until the end of the data arrives: the disabling below makes the server send it.
-    pollfd p{ConnectionNumber(data_), POLLIN, 0};
-    while (!ended_) {
-        XRecordProcessReplies(data_);
-        if (!ended_ && poll(&p, 1, 2000) <= 0)
-            break;
-    }
+    waitFor(ended_); // the disabling makes the server send the end of the data
 }
 
 void RequestCounter::stop() {

@@ -17,11 +17,13 @@ Window findWindowOfProcess(Display* dpy, long pid);
 
 class RequestCounter {
   public:
-    // Counts the connection that made `resource`, on two connections of its own to the display
-    // `name`. Null, with the reason in *error, when the server has no RECORD.
+    // Counts the connection that made `resource`, or with XRecordFutureClients every connection
+    // opened from now on, on two connections of its own to the display `name`. Null, with the
+    // reason in *error, when the server has no RECORD.
     static std::unique_ptr<RequestCounter> open(const char* name, XID resource, std::string* error);
     ~RequestCounter();
 
+    // Returns once the server records.
     void start();
     // Stops and takes in everything the server recorded up to now.
     void stop();
@@ -31,12 +33,13 @@ class RequestCounter {
   private:
     RequestCounter() = default;
     static void intercept(XPointer self, XRecordInterceptData* data);
+    void waitFor(const bool& flag);
     void drain();
 
     Display* control_ = nullptr;
     Display* data_ = nullptr;
     XRecordContext context_ = 0;
-    bool enabled_ = false, ended_ = false;
+    bool enabled_ = false, started_ = false, ended_ = false;
     long requests_ = 0, replies_ = 0;
 };
 
