@@ -43,6 +43,21 @@ rc=$?
 grep -q '^torvane-bench: the X display :9999 cannot be reached' "$tmp/err" ||
   fail "an unreachable display printed: $(cat "$tmp/err")"
 
+# A screen too small for the windows side by side: an error, not windows half off the screen.
+mkfifo "$tmp/fd"
+Xvfb -displayfd 3 -screen 0 400x300x24 -nolisten tcp -noreset 3>"$tmp/fd" >/dev/null 2>&1 &
+small=$!
+if read -r -t 20 number <"$tmp/fd"; then
+  "$bench" --display ":$number" --revolutions 1 >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  [ $rc -eq 1 ] || fail "a screen too small exited $rc, not 1"
+  grep -q '^torvane-bench: the screen (400x300) is too small' "$tmp/err" ||
+    fail "a screen too small printed: $(cat "$tmp/err")"
+else
+  fail "the small Xvfb did not start"
+fi
+kill "$small"; wait "$small" 2>/dev/null
+
 DISPLAY= "$bench" --json --revolutions 3 --seed 5 --samples "$tmp/s.csv" >"$tmp/own.json" 2>"$tmp/err"
 rc=$?
 [ $rc -eq 0 ] || { fail "the run on its own server exited $rc"; cat "$tmp/err" >&2; }

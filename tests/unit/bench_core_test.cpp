@@ -6,6 +6,7 @@
 
 #include "json.h"
 #include "options.h"
+#include "placement.h"
 #include "schedule.h"
 #include "server.h"
 #include "stats.h"
@@ -294,6 +295,37 @@ TEST(BenchSchedule, TheTimeBoundEndsTheRunBeforeTheRoundBound) {
     EXPECT_TRUE(s.nextRound(1.5).empty());
     EXPECT_EQ(s.roundsDone(), 2);
     EXPECT_TRUE(Schedule(0, 5, 0, 0).nextRound(0).empty()); // nothing to run
+}
+
+TEST(BenchPlacement, TheTwoCpusAreTheWantedOnesOrTheFirstTwoAllowed) {
+    struct Case {
+        std::vector<int> allowed;
+        int wanted[2];
+        bool ok;
+        int chosen[2];
+    } cases[] = {
+        {{0, 1, 2, 3}, {-1, -1}, true, {0, 1}},
+        {{4, 9, 12}, {-1, -1}, true, {4, 9}},
+        {{0, 1, 2, 3}, {3, 1}, true, {3, 1}},
+        {{0, 1, 2, 3}, {3, 7}, false, {}},
+        {{5}, {-1, -1}, false, {}},
+        {{}, {-1, -1}, false, {}},
+    };
+    for (const Case& c : cases) {
+        int chosen[2] = {-1, -1};
+        std::string error;
+        bool ok = chooseCpus(c.allowed, c.wanted, chosen, &error);
+        SCOPED_TRACE(testing::Message() << c.allowed.size() << " allowed, wanted " << c.wanted[0]);
+        EXPECT_EQ(ok, c.ok) << error;
+        EXPECT_EQ(error.empty(), c.ok);
+        if (ok) {
+            EXPECT_EQ(chosen[0], c.chosen[0]);
+            EXPECT_EQ(chosen[1], c.chosen[1]);
+        }
+    }
+    EXPECT_STREQ(placementName(Placement::SameCpu), "same-cpu");
+    EXPECT_STREQ(placementName(Placement::TwoCpus), "two-cpus");
+    EXPECT_STREQ(placementName(Placement::Unknown), "unknown");
 }
 
 TEST(BenchServer, ReleaseNumbersAsTheirVendorWritesThem) {
