@@ -4,6 +4,8 @@
 #include "json.h"
 #include "options.h"
 
+#include "torvane_version.h"
+
 #include <cmath>
 
 namespace bench {
@@ -184,7 +186,7 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
 }
 
 void headerJson(JsonWriter& j, const Report& r) {
-    j.integer("schema", 1).string("version", versionText().substr(sizeof "torvane-bench"));
+    j.integer("schema", 1).string("version", TORVANE_VERSION);
     j.beginObject("display")
         .string("name", r.display)
         .string("vendor", r.vendor)
