@@ -45,6 +45,7 @@ def row(label, get):
     lines.append("| %s | %s |" % (label, " | ".join(get(p) for p in ps)))
 row("rounds (seconds)", lambda p: "%d (%.1f s)" % (p["rounds"], p["seconds"]))
 row("bare round trip, us", lambda p: spread(p["round_trip_us"]))
+row("speed the round trip alone allows, rpm", lambda p: "%.0f" % p["round_trip_limit_rpm"])
 for n in ("ours", "minimal", "xlib", "cairo"):
     row("%s frame, us" % n, lambda p: spread(p["runners"][n]["frame_us"]))
     row("%s first frame of a revolution, us" % n, lambda p: spread(p["runners"][n]["first_frame_us"]))

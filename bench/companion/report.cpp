@@ -57,6 +57,11 @@ void headline(std::FILE* out, const PlacementFigures& p) {
                  o.speedRpm.median);
 }
 
+// A revolution is at least 20 round trips: the highest speed the connection allows.
+double roundTripLimitRpm(const Summary& roundTripUs) {
+    return roundTripUs.median > 0 ? 60e6 / (20 * roundTripUs.median) : 0;
+}
+
 std::string cpuText(int cpu) {
     return cpu < 0 ? std::string("an unknown CPU") : "CPU " + std::to_string(cpu);
 }
@@ -67,6 +72,8 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
                  p.placement.c_str(), cpuText(p.clientCpu).c_str(), cpuText(p.serverCpu).c_str(),
                  p.rounds, p.seconds);
     line(out, "round trip (bare XSync)", p.roundTripUs, "us");
+    std::fprintf(out, "  %-34s %.0f rpm (20 frames of one median round trip each)\n",
+                 "the round trip alone allows", roundTripLimitRpm(p.roundTripUs));
     for (int n = 0; n < kMotorRunners; ++n) {
         runnerText(out, n, p.runners[n]);
         if (n == OURS)
@@ -168,6 +175,7 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
         .integer("rounds", p.rounds)
         .number("seconds", p.seconds);
     summaryJson(j, "round_trip_us", p.roundTripUs);
+    j.number("round_trip_limit_rpm", roundTripLimitRpm(p.roundTripUs));
     j.beginObject("runners");
     for (int n = 0; n < kMotorRunners; ++n)
         runnerJson(j, n, p.runners[n]);

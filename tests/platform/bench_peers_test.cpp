@@ -2,13 +2,15 @@
 // Xlib peer paint exactly the pixels that DrawMotorFrame paints through the window system,
 // frame after frame of a revolution at three picture sizes; the cairo peer paints nearly the
 // same picture (its rasterizer shapes ellipse edges and wide lines its own way); a peer's copy
-// shows its frame in its window; and the server's own count of requests and replies sees a
-// bare round trip as one reply and the two Xlib peers make the same requests.
+// shows its frame in its window; the server's own count of requests and replies sees a bare
+// round trip as one reply and the two Xlib peers make the same requests; and the program's
+// runner turns the program's loop with its readouts on the program's millisecond counter.
 #include <gtest/gtest.h>
 
 #include "gdi_canvas.h"
 
 #include "display_env.h"
+#include "ours.h"
 #include "peers.h"
 #include "request_count.h"
 #include "torvane.h"
@@ -17,6 +19,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -205,6 +208,50 @@ TEST_F(BenchCounter, TheMinimalPeerMakesTheRequestsOfTheXlibPeer) {
     }
     EXPECT_EQ(requests[0], requests[1]);
     EXPECT_GE(requests[0], 20 * 13); // the 13 figures need at least one fill each
+}
+
+void countCall(void* calls) {
+    ++*static_cast<int*>(calls);
+}
+
+TEST(BenchOurs, ATurnIsTheProgramsLoopWithItsReadoutsOnTheMillisecondCounter) {
+    std::string error;
+    std::unique_ptr<bench::OursRunner> ours = bench::OursRunner::open(&error);
+    ASSERT_TRUE(ours) << error;
+    std::vector<bench::FrameSample> frames;
+    std::vector<bench::LoopSample> loops;
+    int hookCalls = 0;
+    std::uint64_t before = bench::monotonicNanos(), firstCopy = 0;
+    ASSERT_TRUE(ours->turn(3, 0, frames, loops, &firstCopy, countCall, &hookCalls));
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_GT(firstCopy, before);
+    EXPECT_LT(firstCopy, bench::monotonicNanos());
+    for (long k = 1; k < 10; ++k)
+        ASSERT_TRUE(ours->turn(3, k, frames, loops));
+
+    ASSERT_EQ(frames.size(), 200u);
+    ASSERT_EQ(loops.size(), 10u);
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        EXPECT_EQ(frames[n].runner, 3);
+        EXPECT_EQ(frames[n].frame, int(n % 20));
+        EXPECT_EQ(frames[n].revolution, long(n / 20));
+        EXPECT_GT(frames[n].frameUs, 0);
+    }
+    for (const bench::LoopSample& l : loops) {
+        EXPECT_GT(l.timedUs, 0);
+        EXPECT_GT(l.afterUs, 0); // the readout step ran after the revolution
+        EXPECT_GT(l.untimedShare(), 0);
+        EXPECT_LT(l.untimedShare(), 1);
+    }
+    // The readouts are MeasureStep's, on the milliseconds the program read: a whole number of
+    // milliseconds per revolution, so 60000 / n rpm; and the tenth turn wrote the average.
+    double current = std::atof(ours->readout(IDC_CURRENT).c_str());
+    ASSERT_GT(current, 0);
+    double ms = 60000.0 / current;
+    EXPECT_NEAR(ms, double(long(ms + 0.5)), 0.01 * ms) << ours->readout(IDC_CURRENT);
+    EXPECT_FALSE(ours->readout(IDC_AVERAGE).empty());
+    RECT rc = ours->windowRect();
+    EXPECT_GT(rc.right - rc.left, cxPicture);
 }
 
 } // namespace
