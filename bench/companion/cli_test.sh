@@ -128,5 +128,19 @@ DISPLAY= "$bench" --revolutions 2 >"$tmp/text" 2>"$tmp/err" || fail "the text ru
 grep -qE '^picture [0-9]+x[0-9]+; the order of each round drawn from seed [0-9]+$' "$tmp/text" ||
   fail "the text names no seed"
 
+# The README's figures from one short run, into a copy with the marks, and the plot.
+printf 'before\n<!-- figures:begin -->\nold\n<!-- figures:end -->\nafter\n' >"$tmp/README.md"
+if bash "$here/figures.sh" "$bench" "$tmp/README.md" 2 9 "$tmp/plot.png" >"$tmp/out" 2>"$tmp/err"; then
+  for want in '^before$' '^after$' 'torvane-bench --xvfb --revolutions 2 --seed 9' \
+              '^| ratio ours / minimal (paired rounds) | [0-9.]+ \([0-9.]+-[0-9.]+\) | [0-9.]+ ' \
+              '^| ours frame, us | ' 'round trips$'; do
+    grep -qE "$want" "$tmp/README.md" || fail "the figures lack '$want'"
+  done
+  ! grep -q '^old$' "$tmp/README.md" || fail "the old figures are still there"
+  [ "$(head -c 4 "$tmp/plot.png" | tail -c 3)" = "PNG" ] || fail "figures.sh drew no PNG"
+else
+  fail "figures.sh failed: $(cat "$tmp/err")"
+fi
+
 [ $failures -eq 0 ] && echo "torvane-bench command line: all checks passed"
 exit $((failures > 0))

@@ -2,17 +2,18 @@
 # Regenerates the figures of the README from one run of torvane-bench on a private Xvfb of its
 # own: the block between the "figures:begin" and "figures:end" marks in README.md, and the plot
 # frame-times.png beside this script. `make bench-figures` runs it on the built benchmark.
-#   figures.sh TORVANE-BENCH [README.md] [ROUNDS] [SEED]
+#   figures.sh TORVANE-BENCH [README.md [ROUNDS [SEED [PLOT.png]]]]
 set -euo pipefail
-[ $# -ge 1 ] || { echo "usage: figures.sh TORVANE-BENCH [README.md] [ROUNDS] [SEED]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: figures.sh TORVANE-BENCH [README.md [ROUNDS [SEED [PLOT.png]]]]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 bench=$1 readme=${2:-$here/../../README.md} rounds=${3:-300} seed=${4:-1}
+plot=${5:-$here/frame-times.png}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 "$bench" --xvfb --json --revolutions "$rounds" --seed "$seed" --samples "$tmp/samples.csv" \
   >"$tmp/run.json"
-bash "$here/plot.sh" "$tmp/samples.csv" "$here/frame-times.png" same-cpu >/dev/null
+bash "$here/plot.sh" "$tmp/samples.csv" "$plot" same-cpu >/dev/null
 
 python3 - "$tmp/run.json" "$readme" <<'PY'
 import json, re, sys
