@@ -131,11 +131,14 @@ grep -qE '^picture [0-9]+x[0-9]+; the order of each round drawn from seed [0-9]+
 # The README's figures from one short run, into a copy with the marks, and the plot.
 printf 'before\n<!-- figures:begin -->\nold\n<!-- figures:end -->\nafter\n' >"$tmp/README.md"
 if bash "$here/figures.sh" "$bench" "$tmp/README.md" 2 9 "$tmp/plot.png" >"$tmp/out" 2>"$tmp/err"; then
-  for want in '^before$' '^after$' 'torvane-bench --xvfb --revolutions 2 --seed 9' \
-              '^| ratio ours / minimal (paired rounds) | [0-9.]+ \([0-9.]+-[0-9.]+\) | [0-9.]+ ' \
-              '^| ours frame, us | ' 'round trips$'; do
+  for want in '^before$' '^after$' \
+              '^\| ratio ours / minimal \(paired rounds\) \| [0-9.]+ \([0-9.]+-[0-9.]+\) \| [0-9.]+ ' \
+              '^\| ours frame, us \| '; do
     grep -qE "$want" "$tmp/README.md" || fail "the figures lack '$want'"
   done
+  tr '\n' ' ' <"$tmp/README.md" |
+    grep -qE 'torvane-bench --xvfb --revolutions 2 --seed 9.*: [0-9.]+ round trips and' ||
+    fail "the figures name no command or no count of round trips"
   ! grep -q '^old$' "$tmp/README.md" || fail "the old figures are still there"
   [ "$(head -c 4 "$tmp/plot.png" | tail -c 3)" = "PNG" ] || fail "figures.sh drew no PNG"
 else

@@ -16,7 +16,7 @@ trap 'rm -rf "$tmp"' EXIT
 bash "$here/plot.sh" "$tmp/samples.csv" "$plot" same-cpu >/dev/null
 
 python3 - "$tmp/run.json" "$readme" <<'PY'
-import json, re, sys
+import json, re, sys, textwrap
 r = json.load(open(sys.argv[1]))
 readme = sys.argv[2]
 
@@ -36,8 +36,8 @@ lines = [
     "program's window measured it: %d x %d pixels (the fonts of scripts/install-deps). Each"
     % (pic["width"], pic["height"]),
     "figure is a median with its interquartile range (p25-p75) in brackets.",
-    "",
 ]
+lines = textwrap.wrap(" ".join(lines), 96, break_on_hyphens=False) + [""]
 names = {"same-cpu": "same CPU", "two-cpus": "two CPUs", "unknown": "unknown"}
 ps = r["placements"]
 head = "| figure | " + " | ".join(names[p["placement"]] for p in ps) + " |"
@@ -56,7 +56,7 @@ row("ours loop outside the timed stretch, % of loop time",
 row("ours readout step, us per revolution", lambda p: spread(p["loop"]["readout_step_us"]))
 for k in ("minimal", "xlib", "cairo"):
     row("ratio ours / %s (paired rounds)" % k, lambda p: spread(p["ratios"]["ours_" + k], 3))
-lines += ["",
+tail = [
     "The program's loop as the X server counts it (RECORD, %d more revolutions): %.3f round trips"
     % (q["turns"], q["round_trips_per_frame"]),
     "and %.1f requests a frame. Start-up, from opening the connection to the first frame on"
@@ -70,6 +70,7 @@ lines += ["",
     % (st["to_first_frame_ms"], r["memory"]["rss_after_first_frame_kib"],
        r["memory"]["rss_peak_kib"]),
 ]
+lines += [""] + textwrap.wrap(" ".join(tail), 96, break_on_hyphens=False)
 block = "\n".join(lines)
 text = open(readme).read()
 pattern = re.compile(r"(<!-- figures:begin -->\n).*?(<!-- figures:end -->)", re.S)

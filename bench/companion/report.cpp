@@ -97,8 +97,11 @@ void headerText(std::FILE* out, const Report& r) {
     std::fprintf(out, "picture %dx%d; the order of each round drawn from seed %llu\n", r.width,
                  r.height, static_cast<unsigned long long>(r.seed));
     std::fprintf(out, "windows side by side, fully on the screen:");
-    for (const WindowPlace& w : r.windows)
-        std::fprintf(out, " %s %dx%d at %d,%d;", w.name.c_str(), w.width, w.height, w.x, w.y);
+    for (std::size_t n = 0; n < r.windows.size(); ++n) {
+        const WindowPlace& w = r.windows[n];
+        std::fprintf(out, "%s %s %dx%d at %d,%d", n ? ";" : "", w.name.c_str(), w.width, w.height,
+                     w.x, w.y);
+    }
     std::fprintf(out, "\n");
     if (r.counted)
         std::fprintf(out,
