@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Regenerates the figures of the README from one run of torvane-bench on a private Xvfb of its
 # own: the block between the "figures:begin" and "figures:end" marks in README.md, and the plot
 # frame-times.png beside this script. `make bench-figures` runs it on the built benchmark.

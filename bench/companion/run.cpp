@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run (see run.h): set up, the placements one after the other, each with its own rounds
 // and figures, then the count of the program's requests and the report.
 #include "run.h"

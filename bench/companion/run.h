@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the benchmark on an open setting: the program's window and the peers' windows side
 // by side, the rounds in each CPU placement, the request count of the program's loop, and the
 // report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The minimal peer (see peers.h). Opening it runs DrawMotorFrame once for every frame of both
 // phases on a canvas that only writes the requests down; a frame of the run then replays its
 // list, one Xlib call per request, with nothing computed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CPU placement (see placement.h).
 #include "placement.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the benchmark and the X server run. On a virtual machine a frame's time depends mostly
 // on whether the client and the server share a CPU (the server answers at once) or not (its CPU
 // must be woken first), and an unpinned run flips between the two from one start to the next.

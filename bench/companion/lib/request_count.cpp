@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RECORD request counter (see request_count.h). RECORD sends what it intercepts on a
 // connection of its own, which the counter reads between the runs it counts; the connection
 // that controls the context is another, as the extension requires.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Requests and replies of another connection, counted by the X server itself through its
 // RECORD extension: what the server saw, not what the client says of itself. Every reply is a
 // request the client had to wait for, so the replies are the connection's round trips.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The private X server and the release text (see server.h).
 #include "server.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X server of a run: a private Xvfb that the benchmark starts for itself, and what the
 // server says about its own release.
 #pragma once
