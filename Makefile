@@ -7,7 +7,8 @@ SECONDS    ?= 0
 REVOLUTIONS ?= 100000
 UNMAPPED   ?= 120
 
-.PHONY: all deps build build-asan run test test-plain test-asan soak valgrind bench format clean
+.PHONY: all deps build build-asan run test test-plain test-asan soak valgrind bench bench-figures \
+        format clean
 
 all: build
 
@@ -49,9 +50,15 @@ soak: build
 valgrind: build
 	bash scripts/with-xvfb bash scripts/valgrind-run $(BUILD)/src/torvane
 
+# torvane-bench on $DISPLAY, or on a private Xvfb of its own when there is none
+# (BENCH_ARGS=--xvfb asks for the private one anyway).
+BENCH_ARGS ?=
 bench: build
-	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/torvane-bench; \
-	else bash scripts/with-xvfb $(BUILD)/bench/torvane-bench; fi
+	$(BUILD)/bench/torvane-bench $(BENCH_ARGS)
+
+# The README's figures and bench/companion/frame-times.png, from one run on a private Xvfb.
+bench-figures: build
+	bash bench/companion/figures.sh $(BUILD)/bench/torvane-bench README.md
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
