@@ -9,10 +9,14 @@ SECONDS       ?= 0
 REVOLUTIONS   ?= 100000
 UNMAPPED      ?= 120
 
-.PHONY: all torvane build build-asan run test test-plain test-asan soak valgrind bench package \
+.PHONY: all deps torvane build build-asan run test test-plain test-asan soak valgrind bench package \
         format clean
 
 all: build
+
+# Everything building and testing needs.
+deps:
+	@bash scripts/install-deps run test
 
 # $(BUILD) is configured once with the tests and benchmarks off (all a run needs); a target
 # that needs more switches it on, and it stays on.
