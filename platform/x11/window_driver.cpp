@@ -156,7 +156,9 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
     setTitle(id, h.title);
 
     XSizeHints size{};
-    size.flags = PPosition | USPosition | PMinSize | PMaxSize;
+    // The place is the program's own choice (PPosition), which a window manager may overrule;
+    // USPosition would claim the user asked for it and stack every instance on the same spot.
+    size.flags = PPosition | PMinSize | PMaxSize;
     size.x = h.x;
     size.y = h.y;
     size.min_width = size.max_width = int(clampSize(h.width));

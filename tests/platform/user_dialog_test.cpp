@@ -423,6 +423,7 @@ TEST_F(Dialogs, FrameHintsOfATopLevelDialog) {
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(x11::display(), w, &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PPosition | USPosition), PPosition) << "a place of its own choice";
     EXPECT_EQ(hints.min_width, hints.max_width);
     EXPECT_EQ(hints.min_height, hints.max_height);
     EXPECT_EQ(fixture::stringProperty(w, "_NET_WM_NAME"), "Test panel");

@@ -65,7 +65,8 @@ Xvfb::Xvfb(const std::string& screen) {
         kill();
         return;
     }
-    display_ = ":" + number.substr(0, nl);
+    number.resize(nl);
+    display_ = ":" + number;
 }
 
 Xvfb::~Xvfb() {

@@ -34,10 +34,13 @@ std::string Call(const char* name, std::initializer_list<int> args) {
     s += "(";
     bool first = true;
     for (int a : args) {
-        s += (first ? "" : ",") + std::to_string(a);
+        if (!first)
+            s += ',';
+        s += std::to_string(a);
         first = false;
     }
-    return s + ")";
+    s += ')';
+    return s;
 }
 
 HGDIOBJ RecSelect(HDC, HGDIOBJ h) {
