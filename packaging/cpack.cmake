@@ -35,10 +35,12 @@ systems: a software server, a VNC server, a desktop with a graphics card or a
 remote display over ssh.")
 
 set(CPACK_DEBIAN_BENCH_PACKAGE_NAME torvane-bench)
+# With no display (or --xvfb) the bench starts a private Xvfb of its own.
+set(CPACK_DEBIAN_BENCH_PACKAGE_RECOMMENDS xvfb)
 set(CPACK_DEBIAN_BENCH_DESCRIPTION "nanosecond benchmark of the Torvane motor
 torvane-bench turns the motor of Torvane, the graphics speed meter for X11,
 through the program's own drawing path with a nanosecond clock, beside the
-same picture drawn with plain Xlib and with cairo, and prints frame times,
+same picture drawn with plain Xlib (per frame and precomputed) and with cairo, and prints frame times,
 speeds and their ratios, also as JSON.")
 
 include(CPack)
