@@ -117,7 +117,7 @@ void registerStandardClasses() {
         return;
     g_classes.push_back({kDialogClass, DefDlgProc, 0, DLGWINDOWEXTRA, 0, 0, 0, 0, nullptr});
     g_classes.push_back({"static", staticProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
-    g_classes.push_back({"edit", editProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
+    g_classes.push_back({"edit", editProc, 0, 0, 0, 0, 0, 0, controlTextChanged, true});
     g_classes.push_back({"button", buttonProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
 }
 } // namespace

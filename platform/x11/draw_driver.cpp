@@ -95,10 +95,26 @@ std::uint32_t colorOf(std::uint32_t pixel, int depthOf) {
            (channelOf(pixel, v->blue_mask) << 16);
 }
 
+// Whether the server can make a pixmap is known only from its answer, a round trip; that is
+// asked only where a refusal is to be expected. A depth the screen does not offer is refused
+// here without asking, and only a pixmap of more than 16 MiB is made under an error trap: a
+// server that cannot hold a smaller one is out of memory for everything else as well.
 Id createPixmap(int width, int height, int depthOf) {
+    int count = 0;
+    int* depths = XListDepths(display(), screen(), &count);
+    bool offered = depthOf == 1;
+    for (int i = 0; i < count && !offered; ++i)
+        offered = depths[i] == depthOf;
+    if (depths)
+        XFree(depths);
+    if (!offered || width <= 0 || height <= 0)
+        return 0;
     PixmapRequest req{width, height, depthOf, 0};
-    if (trapErrors(makePixmap, &req) != 0)
-        return 0; // the server could not hold it (BadAlloc) or has no such depth (BadValue)
+    constexpr double kCheckedBytes = 16.0 * 1024 * 1024;
+    if (double(width) * double(height) * (depthOf > 16 ? 4 : depthOf > 8 ? 2 : 1) <= kCheckedBytes)
+        makePixmap(&req);
+    else if (trapErrors(makePixmap, &req) != 0)
+        return 0; // the server could not hold it (BadAlloc)
     return Id(req.result);
 }
 
@@ -246,6 +262,10 @@ void sync() {
     Display* dpy = display();
     if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
         XSync(dpy, False);
+}
+
+void flush() {
+    XFlush(display());
 }
 
 } // namespace x11::draw
