@@ -4,6 +4,7 @@
 
 #include "winsys_display.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -44,7 +45,21 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
 // Errors the layer provokes on purpose (inside trapErrors) are recorded; any other error is a
 // fault of the layer, reported once on standard error, and the program goes on as the
 // interface promises (a failed call is silent to its caller).
+std::array<unsigned long, 8> g_ignored{}; // serials of requests whose errors are expected
+std::size_t g_nextIgnored = 0;
+
+bool ignored(unsigned long serial) {
+    for (unsigned long& s : g_ignored)
+        if (s && s == serial) {
+            s = 0;
+            return true;
+        }
+    return false;
+}
+
 int onError(Display* dpy, XErrorEvent* ev) {
+    if (ignored(ev->serial))
+        return 0;
     if (g_trapping) {
         if (!g_trappedError)
             g_trappedError = ev->error_code;
@@ -88,6 +103,11 @@ Colormap colormap() {
 unsigned long pixelOf(unsigned long colorref) {
     unsigned r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
     return place(g_red, r) | place(g_green, g) | place(g_blue, b);
+}
+
+void ignoreErrorOf(unsigned long serial) {
+    g_ignored[g_nextIgnored] = serial;
+    g_nextIgnored = (g_nextIgnored + 1) % g_ignored.size();
 }
 
 int trapErrors(void (*fn)(void*), void* arg) {

@@ -66,11 +66,11 @@ unsigned clampSize(int v) {
     return v < 1 ? 1u : v > 0xFFFF ? 0xFFFFu : unsigned(v);
 }
 
-// Top-level windows take keys, focus and structure changes; children only what is drawn or
-// clicked in them, so keys propagate to their top-level window.
+// Top-level windows take keys, focus, structure changes and the pointer's entry (their cursor);
+// children only what is drawn or clicked in them, so keys propagate to their top-level window.
 constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                  ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
-                                 FocusChangeMask;
+                                 FocusChangeMask | EnterWindowMask;
 constexpr long kChildEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
@@ -100,10 +100,6 @@ Id createWindow(Id parent, int x, int y, int width, int height, int border) {
     attrs.event_mask = topLevel ? kTopLevelEvents : kChildEvents;
     attrs.colormap = colormap();
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
-    if (topLevel) {
-        attrs.cursor = arrowCursor();
-        mask |= CWCursor;
-    }
     Window w = XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y,
                              clampSize(width), clampSize(height), unsigned(border), depth(),
                              InputOutput, visual(), mask, &attrs);
@@ -137,6 +133,16 @@ void iconifyWindow(Id window) {
         return;
     }
     XIconifyWindow(display(), Window(window), screen());
+}
+
+// The arrow is given to a top-level window when the pointer first comes in, not when the window
+// is made: making it asks the server about its cursor extensions, round trips that nothing needs
+// before then. The entry may be read after the window is gone (a closed About box): the error
+// that brings is expected.
+void pointerEntered(Id window) {
+    Cursor arrow = arrowCursor();
+    ignoreErrorOf(NextRequest(display()));
+    XDefineCursor(display(), Window(window), arrow);
 }
 
 void moveResizeWindow(Id window, int x, int y, int width, int height) {

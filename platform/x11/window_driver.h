@@ -79,6 +79,9 @@ void setName(Id window, const char* text);
 void setIcon(Id window, const std::uint32_t* argb, int width, int height);
 // Gives the X input focus to a top-level window; quietly nothing while it is not viewable.
 void focusWindow(Id window);
+// The pointer has come into a top-level window: it shows the arrow there (event reading calls
+// this; the window half need not).
+void pointerEntered(Id window);
 
 // The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();

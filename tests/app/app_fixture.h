@@ -39,9 +39,10 @@ class Program {
         : process_({TORVANE_EXE}, display, env),
           x_(std::make_unique<testsupport::XClient>(display.c_str())) {}
 
-    // Waits for the main window and until every readout shows a figure (ten revolutions): from
-    // then on each of the program's windows has drawn its text once, so the X resources the
-    // program keeps for them are all made.
+    // Waits for the main window and until every readout shows a figure (ten revolutions), with
+    // the pointer moved onto the window: from then on each of the program's windows has drawn
+    // its text once and the arrow cursor is made, so the X resources the program keeps are all
+    // there.
     bool start(double seconds = 10) {
         main_ = x_->waitForWindow(kTitle, seconds, process_.pid());
         if (!main_)
@@ -52,6 +53,7 @@ class Program {
         current_ = std::make_unique<testsupport::TextWrites>(x_->display(), controls_[CURRENT]);
         if (!revolutionsAfter(0, 1, seconds))
             return false;
+        x_->movePointer(main_, 2, 2);
         for (double waited = 0; waited < seconds; waited += 0.005) {
             if (!x_->name(controls_[FASTEST]).empty())
                 return true;

@@ -221,8 +221,9 @@ TEST_F(ProgramLoop, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
 
 // A short soak of the real main loop: revolutions by the thousand with Tab, Esc, clicks on the
 // picture and About/OK cycles mixed in. After the last revolution the layer's objects and the
-// program's X resources are what they were once every readout had shown a figure (the eleventh
-// revolution: each window has then drawn its text, for which it keeps a target).
+// program's X resources are what they were once every readout had shown a figure and the pointer
+// had come onto the window (the eleventh revolution: each window has then drawn its text, for
+// which it keeps a target, and the arrow cursor is made).
 TEST_F(ProgramLoop, ThousandsOfRevolutionsLeaveNothingBehind) {
     constexpr int kRevolutions = 2000, kSteady = 11;
     LiveCounts afterFirst{}, afterLast{};
@@ -239,6 +240,12 @@ TEST_F(ProgramLoop, ThousandsOfRevolutionsLeaveNothingBehind) {
         }
         if (revolution == kRevolutions && tick == kTicksPerRevolution - 1)
             raise(SIGINT);
+        if (revolution == 2 && tick == 21)
+            Deliver([&](Display* dpy, Window) {
+                POINT pt{2, 2};
+                ClientToScreen(hwndMain, &pt);
+                XTestFakeMotionEvent(dpy, DefaultScreen(dpy), pt.x, pt.y, 0);
+            });
         if (revolution % 50 == 25 && tick == 21 && revolution < kRevolutions - 10) {
             ++nMixed;
             Deliver([&](Display* dpy, Window) {

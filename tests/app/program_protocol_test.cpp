@@ -61,11 +61,11 @@ TEST(ProgramProtocol, TheLoopMakesOneRoundTripPerFrame) {
     ProxiedProgram p;
     ASSERT_TRUE(p.start()) << p.proxy.error();
     constexpr std::size_t kFirst = 40, kFrames = 800;
-    ASSERT_GE(p.framesUntil(kFirst).size(), kFirst);
+    ASSERT_GT(p.framesUntil(kFirst + 1).size(), kFirst);
     long writesBefore = p.proxy.requestsByOpcode()[kChangeProperty];
-    auto frames = p.framesUntil(kFirst + kFrames);
+    auto frames = p.framesUntil(kFirst + kFrames + 1);
     long writes = p.proxy.requestsByOpcode()[kChangeProperty] - writesBefore;
-    ASSERT_GE(frames.size(), kFirst + kFrames);
+    ASSERT_GT(frames.size(), kFirst + kFrames);
     const XProxy::Tally &from = frames[kFirst], &to = frames[kFirst + kFrames];
     long roundTrips = to.roundTrips - from.roundTrips;
     long requests = to.requests - from.requests;
@@ -75,6 +75,19 @@ TEST(ProgramProtocol, TheLoopMakesOneRoundTripPerFrame) {
     RecordProperty("requests_per_frame_x100", int(requests * 100 / long(kFrames)));
     EXPECT_GT(writes, 0) << "no readout was written: the count shows nothing of their cost";
     EXPECT_EQ(roundTrips, long(kFrames));
+}
+
+// Before its first frame the program connects, learns the server's extensions, interns its
+// atoms in one request and otherwise only sends: it waits for the server no more than ten
+// times.
+TEST(ProgramProtocol, FewRoundTripsBeforeTheFirstFrame) {
+    ProxiedProgram p;
+    ASSERT_TRUE(p.start()) << p.proxy.error();
+    auto frames = p.framesUntil(1);
+    ASSERT_FALSE(frames.empty());
+    std::printf("before the first frame: %ld round trips, %ld requests\n", frames[0].roundTrips,
+                frames[0].requests);
+    EXPECT_LE(frames[0].roundTrips, 10);
 }
 
 // True when the control shows no dark pixel: no text.
@@ -108,6 +121,9 @@ TEST(ProgramProtocol, TheReadoutIsNeverSeenBlankWithoutRender) {
     ASSERT_GE(writes.waitFor(1, 10), 1) << "the Current readout never got a text";
     XWindowAttributes wa;
     ASSERT_TRUE(XGetWindowAttributes(x.display(), current, &wa));
+    // The readout is empty until its first figure has been drawn; the watch starts after that.
+    for (int i = 0; i < 1000 && blank(x.display(), current, wa.width, wa.height); ++i)
+        app::sleepFor(0.005);
     long before = writes.poll(), blanks = 0, changes = 0;
     int reads = 0;
     for (; reads < 20000 && (reads < 1500 || changes < 50); ++reads) {
