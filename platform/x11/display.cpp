@@ -3,6 +3,7 @@
 #include "display.h"
 
 #include "winsys_display.h"
+#include "x11/resource_defaults.h"
 
 #include <array>
 #include <cstdio>
@@ -141,6 +142,7 @@ bool open(const char* name) {
     g_blue = layoutOf(vis->blue_mask);
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIoError);
+    readResourceDefaults(dpy);
     g_display = dpy;
     return true;
 }
@@ -150,6 +152,7 @@ void close() {
         return;
     XCloseDisplay(g_display);
     g_display = nullptr;
+    releaseResourceDefaults();
     // Closing the display has made Xft release its fonts; fontconfig's own caches would
     // otherwise stay allocated to the end and show up in every leak check.
     FcFini();

@@ -5,6 +5,7 @@
 
 #include "x11/display.h"
 #include "x11/registry.h"
+#include "x11/resource_defaults.h"
 
 #include <X11/Xutil.h>
 #include <cmath>
@@ -70,12 +71,8 @@ int screenHeight() {
     return display() ? XDisplayHeight(display(), screen()) : 0;
 }
 
-// A resolution outside 24 to 960 dpi is taken for a mistake in the resources: 96 then, as when
-// none is set, so that borders, fonts and dialog units all follow one reading.
 int screenDpi() {
-    const char* value = display() ? XGetDefault(display(), "Xft", "dpi") : nullptr;
-    double dpi = value ? std::atof(value) : 0.0;
-    return dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
+    return display() ? resourceDpi() : 96;
 }
 
 std::uint32_t pixelOf(std::uint32_t colorref, int depthOf) {
