@@ -261,8 +261,13 @@ void sync() {
         XSync(dpy, False);
 }
 
+// Xlib's flush also reads what the server has sent (a system call even when nothing has), so
+// it is left out where no request has been made since the server last answered: closing a
+// frame's contexts right after its round trip costs nothing.
 void flush() {
-    XFlush(display());
+    Display* dpy = display();
+    if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
+        XFlush(dpy);
 }
 
 } // namespace x11::draw
