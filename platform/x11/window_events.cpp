@@ -264,11 +264,27 @@ void focusWindow(Id window) {
     XSetInputFocus(display(), Window(window), RevertToParent, CurrentTime);
 }
 
+namespace {
+
+// Events waiting, read from the connection when that can find any. Right after a round trip
+// everything the server sent before answering it has been read, so looking at the connection
+// again (a system call) finds only what came in the microseconds since; that is left to the
+// next round trip or, when none comes, to every eighth look.
+int eventsWaiting(Display* dpy) {
+    static unsigned looks = 0;
+    bool answered = XNextRequest(dpy) - 1 == XLastKnownRequestProcessed(dpy);
+    if (answered && ++looks % 8 != 0)
+        return XEventsQueued(dpy, QueuedAlready);
+    return XPending(dpy);
+}
+
+} // namespace
+
 bool nextEvent(Event* out) {
     Display* dpy = display();
     if (!dpy)
         return false;
-    while (XPending(dpy) > 0) {
+    while (eventsWaiting(dpy) > 0) {
         XEvent ev;
         XNextEvent(dpy, &ev);
         if (ev.type < 0 || ev.type >= LASTEvent || !kTranslators[std::size_t(ev.type)])
