@@ -88,7 +88,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     bool erase = w->erase;
     w->hasInvalid = false; // validated now: what is drawn from here on is up to date
     w->erase = false;
-    HDC hdc = gdi::createWindowContext(w->xid);
+    HDC hdc = w->cls->paintsOffScreen
+                  ? gdi::createBufferedContext(w->xid, w->clientWidth(), w->clientHeight())
+                  : gdi::createWindowContext(w->xid);
     *ps = PAINTSTRUCT{hdc, FALSE, paint};
     if (!hdc)
         return 0;

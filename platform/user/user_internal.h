@@ -27,6 +27,8 @@ struct WindowClass {
     HBRUSH background = 0;
     void (*textChanged)(HWND) = nullptr; // the layer's own controls repaint their new text
     void (*ownSize)(Wnd*) = nullptr;     // sets the size of a control sized by its content
+    bool paintsOffScreen = false; // paints reach the window in one copy (a readout's new text
+                                  // is never seen half drawn)
 };
 
 // One window. Positions are the outer rectangle relative to the parent's client area, or to the

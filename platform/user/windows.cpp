@@ -119,7 +119,7 @@ bool isDescendant(HWND ancestor, HWND hwnd) {
 // screen readers, a terminal watching the readouts) can read what it shows.
 static void publishControlText(const Wnd& w) {
     if (!w.isTopLevel())
-        x11::drv::setTitle(w.xid, w.text.c_str());
+        x11::drv::setName(w.xid, w.text.c_str());
 }
 
 HWND createWindow(const CreateParams& p) {
@@ -333,8 +333,8 @@ int GetDlgCtrlID(HWND hwnd) {
 
 void SetWindowText(HWND hwnd, const char* text) {
     Wnd* w = lookup(hwnd);
-    if (!w)
-        return;
+    if (!w || w->text == (text ? text : ""))
+        return; // the same text again shows nothing new: nothing to tell the server
     w->text = text ? text : "";
     if (w->isTopLevel() && w->shownOnce)
         x11::drv::setTitle(w->xid, w->text.c_str());

@@ -69,12 +69,19 @@ void iconifyWindow(Id window);
 void moveResizeWindow(Id window, int x, int y, int width, int height);
 // Sets every window-manager property of a top-level window; call before the first map.
 void setTopLevelHints(Id window, const TopLevelHints& hints);
-// Replaces the title of a top-level window.
+// Replaces the title of a top-level window (_NET_WM_NAME and WM_NAME, for window managers of
+// either kind).
 void setTitle(Id window, const char* utf8);
+// Names a child window (WM_NAME only): STRING for Latin-1 text, UTF8_STRING for UTF-8 text
+// beyond ASCII.
+void setName(Id window, const char* text);
 // The icon as _NET_WM_ICON: width*height pixels 0xAARRGGBB, rows top down.
 void setIcon(Id window, const std::uint32_t* argb, int width, int height);
 // Gives the X input focus to a top-level window; quietly nothing while it is not viewable.
 void focusWindow(Id window);
+// The pointer has come into a top-level window: it shows the arrow there (event reading calls
+// this; the window half need not).
+void pointerEntered(Id window);
 
 // The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
