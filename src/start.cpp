@@ -7,6 +7,7 @@
 int main() {
     const HINSTANCE hInstance = 1;
 
+    PlatformPrepareProcess();  // before anything opens a descriptor
     PlatformCloseOnSignals(0); // Ctrl+C from here on waits for the main window to close it
     if (!PlatformOpenDisplay(nullptr))
         return 1;

@@ -3,6 +3,11 @@
 
 #include "winsys_types.h"
 
+// Makes the process safe to start in whatever state its parent left it: standard descriptors
+// that are closed are opened on /dev/null, before any file or socket is opened, and SIGPIPE is
+// ignored, so that a write to a lost connection is reported as its loss. Called first.
+void PlatformPrepareProcess();
+
 // Opens the display named (or $DISPLAY when name is null). FALSE, with a message on standard
 // error, when no display can be reached.
 BOOL PlatformOpenDisplay(const char* name);
