@@ -13,6 +13,8 @@ int main() {
         return 1;
     SetResourceTable(hInstance, g_Resources, g_nResources);
     int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
+    if (PlatformLostWindow())
+        nExit = 4; // another client destroyed the main window: nobody asked it to close
     PlatformCloseDisplay();
     return nExit;
 }

@@ -20,3 +20,8 @@ void PlatformCloseDisplay();
 // anew. Called with 0 before the window exists, it catches the signals already and keeps a
 // request until a later call names the window.
 void PlatformCloseOnSignals(HWND hwnd);
+
+// TRUE once another X client has destroyed a top-level window without owner (the program's main
+// window): the layer has closed it as its frame would and said so, and the process should end
+// with a failure status, since nobody asked it to close.
+BOOL PlatformLostWindow();

@@ -167,6 +167,7 @@ void onEvent(const drv::Event& ev) {
         if (w && w->isTopLevel() && hwnd != g_active && w->enabled())
             g_pendingActivate = hwnd;
         break;
+    case drv::EventKind::Destroyed: noteDestroyedElsewhere(hwnd); break;
     case drv::EventKind::Nothing: break;
     }
 }
@@ -334,6 +335,10 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg)
         return 0;
+    if (msg->message == kMsgDestroyedElsewhere) {
+        closeDestroyedWindow(msg->hwnd);
+        return 0;
+    }
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

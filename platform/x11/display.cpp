@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <unordered_set>
+#include <vector>
 
 namespace x11 {
 namespace {
@@ -41,19 +43,68 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
     return (v << c.shift) & c.mask;
 }
 
-// Errors the layer provokes on purpose (inside trapErrors) are recorded; any other error is a
-// fault of the layer, reported once on standard error, and the program goes on as the
-// interface promises (a failed call is silent to its caller).
+std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
+bool g_lostWindow = false;            // the server said one of them is gone
+int g_badPicture = -1;                // Render's BadPicture error code, -1 without Render
+
+// One kind of error (code and request) and how often it came. The first is reported at once,
+// then the count at each power of ten and at the end: a fault that repeats on every frame
+// shows as a few lines, never as a flood.
+struct ErrorKind {
+    int code, request, minor;
+    long count;
+};
+std::vector<ErrorKind> g_errorKinds;
+
+void reportCount(Display* dpy, const ErrorKind& k, const char* when) {
+    char text[128];
+    XGetErrorText(dpy, k.code, text, sizeof text);
+    std::fprintf(stderr, "torvane: X error: %s (request %d.%d) %s %ld times\n", text, k.request,
+                 k.minor, when, k.count);
+}
+
+bool isPowerOfTen(long n) {
+    while (n >= 10 && n % 10 == 0)
+        n /= 10;
+    return n == 1;
+}
+
+void reportError(Display* dpy, const XErrorEvent& ev) {
+    for (ErrorKind& k : g_errorKinds) {
+        if (k.code != ev.error_code || k.request != ev.request_code || k.minor != ev.minor_code)
+            continue;
+        if (isPowerOfTen(++k.count))
+            reportCount(dpy, k, "has now come");
+        return;
+    }
+    g_errorKinds.push_back({ev.error_code, ev.request_code, ev.minor_code, 1});
+    char text[128];
+    XGetErrorText(dpy, ev.error_code, text, sizeof text);
+    std::fprintf(stderr, "torvane: X error: %s (request %d.%d, resource 0x%lx)\n", text,
+                 ev.request_code, ev.minor_code, ev.resourceid);
+}
+
+// Errors the layer provokes on purpose (inside trapErrors) are recorded. A window of the layer's
+// that the server says does not exist was destroyed by another client; the layer learns of it
+// from its DestroyNotify, which may still wait in the queue. From then on a Render picture that
+// does not exist is taken for the text picture of such a window (the server freed it with the
+// window; the layer cannot tell its pictures' windows apart). Any other error is a fault of
+// the layer, reported, and the program goes on as the interface promises (a failed call is
+// silent to its caller).
 int onError(Display* dpy, XErrorEvent* ev) {
     if (g_trapping) {
         if (!g_trappedError)
             g_trappedError = ev->error_code;
         return 0;
     }
-    char text[128];
-    XGetErrorText(dpy, ev->error_code, text, sizeof text);
-    std::fprintf(stderr, "torvane: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                 ev->request_code, ev->minor_code, ev->resourceid);
+    bool noSuchWindow = ev->error_code == BadWindow || ev->error_code == BadDrawable;
+    if (noSuchWindow && g_windows.count(Window(ev->resourceid))) {
+        g_lostWindow = true;
+        return 0;
+    }
+    if (g_lostWindow && ev->error_code == g_badPicture)
+        return 0;
+    reportError(dpy, *ev);
     return 0;
 }
 
@@ -90,6 +141,20 @@ unsigned long pixelOf(unsigned long colorref) {
     return place(g_red, r) | place(g_green, g) | place(g_blue, b);
 }
 
+bool noteDestroyed(Window w) {
+    if (!g_windows.count(w))
+        return false; // one the layer destroyed itself
+    g_lostWindow = true;
+    return true;
+}
+
+void noteWindow(Window w, bool alive) {
+    if (alive)
+        g_windows.insert(w);
+    else
+        g_windows.erase(w);
+}
+
 int trapErrors(void (*fn)(void*), void* arg) {
     XSync(g_display, False);
     g_trapping = true;
@@ -119,6 +184,11 @@ bool open(const char* name) {
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
     g_blue = layoutOf(vis->blue_mask);
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    constexpr int kBadPicture = 1; // Render's errors: BadPictFormat, BadPicture, ...
+    g_badPicture = XQueryExtension(dpy, "RENDER", &opcode, &firstEvent, &firstError)
+                       ? firstError + kBadPicture
+                       : -1;
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIoError);
     g_display = dpy;
@@ -128,6 +198,13 @@ bool open(const char* name) {
 void close() {
     if (!g_display)
         return;
+    XSync(g_display, False); // errors still on their way are counted too
+    for (const ErrorKind& k : g_errorKinds)
+        if (k.count > 1 && !isPowerOfTen(k.count))
+            reportCount(g_display, k, "came");
+    g_errorKinds.clear();
+    g_windows.clear();
+    g_lostWindow = false;
     XCloseDisplay(g_display);
     g_display = nullptr;
     // Closing the display has made Xft release its fonts; fontconfig's own caches would

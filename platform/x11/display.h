@@ -17,6 +17,13 @@ Colormap colormap();
 // An X pixel value for a 0x00BBGGRR colour in the screen's visual.
 unsigned long pixelOf(unsigned long colorref);
 
+// The X windows the layer has made and not destroyed. An error that says one of them does not
+// exist means another client destroyed it: that is expected until its DestroyNotify has been
+// handled, and is not reported.
+void noteWindow(Window w, bool alive);
+// A DestroyNotify for w has come: true when w is one of them, so another client destroyed it.
+bool noteDestroyed(Window w);
+
 // Runs fn with X errors caught instead of reported; returns the first error code seen
 // (0 when none). Used where a request may name a resource the server has already dropped.
 int trapErrors(void (*fn)(void*), void* arg);

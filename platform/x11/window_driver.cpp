@@ -109,11 +109,14 @@ Id createWindow(Id parent, int x, int y, int width, int height, int border) {
         XSetWMProtocols(dpy, w, &del, 1);
         setClassHint(w);
     }
+    noteWindow(w, true);
     return Id(w);
 }
 
-void destroyWindow(Id window) {
-    XDestroyWindow(display(), Window(window));
+void destroyWindow(Id window, bool alreadyGone) {
+    noteWindow(Window(window), false);
+    if (!alreadyGone)
+        XDestroyWindow(display(), Window(window));
 }
 void mapWindow(Id window) {
     XMapWindow(display(), Window(window));

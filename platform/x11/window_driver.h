@@ -34,6 +34,7 @@ enum class EventKind {
     Unmapped,     // `window` was unmapped (iconified by the window manager, or hidden)
     Moved,        // x, y: a top-level window's client area moved on the screen
     Focused,      // the X input focus arrived at a top-level window
+    Destroyed,    // another client destroyed the top-level `window` (and with it its children)
 };
 
 inline constexpr unsigned MOD_SHIFT = 1;
@@ -57,8 +58,9 @@ struct Event {
 // Creates an X window: a top-level one (parent 0) at screen position x, y, or a child of
 // `parent`. Never cleared by the server (no background); border is 0 or 1 pixel of black.
 Id createWindow(Id parent, int x, int y, int width, int height, int border);
-// Destroys the X window and its subwindows.
-void destroyWindow(Id window);
+// Destroys the X window and its subwindows. For a window that is gone already (another client
+// destroyed it or its parent), it only forgets it.
+void destroyWindow(Id window, bool alreadyGone = false);
 // Makes the window mapped / unmapped.
 void mapWindow(Id window);
 void unmapWindow(Id window);

@@ -220,6 +220,17 @@ bool translateFocusIn(XEvent& ev, Event* out) {
     return true;
 }
 
+// StructureNotify reports a top-level window's own destruction. The layer forgets its windows
+// before it destroys them, so one it still knows went by another client's hand.
+bool translateDestroy(XEvent& ev, Event* out) {
+    const XDestroyWindowEvent& d = ev.xdestroywindow;
+    if (d.event != d.window || !noteDestroyed(d.window))
+        return false;
+    out->kind = EventKind::Destroyed;
+    out->window = Id(d.window);
+    return true;
+}
+
 using Translator = bool (*)(XEvent&, Event*);
 
 // One translator per X event type; the rest are of no interest.
@@ -237,6 +248,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[ConfigureNotify] = translateConfigure;
     t[ReparentNotify] = translateReparent;
     t[FocusIn] = translateFocusIn;
+    t[DestroyNotify] = translateDestroy;
     return t;
 }();
 

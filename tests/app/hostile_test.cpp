@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -46,4 +48,56 @@ TEST(Hostile, AConnectionBrokenAtAWriteIsReportedLikeAnyOtherLoss) {
     EXPECT_EQ(program.wait(5), 3);
     EXPECT_NE(program.errorOutput().find("connection to the X server was lost"), std::string::npos)
         << program.errorOutput();
+}
+
+// Lines of what the program wrote on standard error.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        lines.push_back(text.substr(at, nl - at));
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return lines;
+}
+
+// Another client destroys the main window, as a tool that closes windows by force does, while
+// the motor turns or while the About box is open: the program ends at once through its own
+// close, says in one line what happened, and fails, since nobody asked it to close.
+TEST(Hostile, TheMainWindowDestroyedByAnotherClientEndsTheProgram) {
+    for (bool aboutOpen : {false, true}) {
+        SCOPED_TRACE(aboutOpen ? "About box open" : "motor turning");
+        Program program;
+        ASSERT_TRUE(program.start());
+        if (aboutOpen) {
+            program.x().key(XK_a, {XK_Alt_L});
+            ASSERT_TRUE(program.waitForAbout(true));
+        }
+        testsupport::XClient other(testsupport::displayName().c_str());
+        XDestroyWindow(other.display(), program.mainWindow());
+        other.sync();
+        EXPECT_EQ(program.process().wait(5), 4);
+        std::vector<std::string> lines = linesOf(program.process().errorOutput());
+        ASSERT_EQ(lines.size(), 1u) << program.process().errorOutput();
+        EXPECT_NE(lines[0].find("destroyed by another X client"), std::string::npos) << lines[0];
+        EXPECT_FALSE(program.aboutBox()) << "the About box outlived its owner";
+    }
+}
+
+// Another client destroys the About box: the box ends as its "OK" would end it, the meter turns
+// on, the box opens again, and the program ends normally, having reported nothing.
+TEST(Hostile, TheAboutBoxDestroyedByAnotherClientEndsTheBoxOnly) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    for (int round = 0; round < 2; ++round) {
+        program.x().key(XK_a, {XK_Alt_L});
+        ASSERT_TRUE(program.waitForAbout(true));
+        XDestroyWindow(other.display(), program.aboutBox());
+        other.sync();
+        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10)) << "the meter stopped";
+    }
+    program.x().key(XK_x, {XK_Alt_L});
+    EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "");
 }
