@@ -8,9 +8,12 @@
 #include "xrelay.h"
 #include "xvfb.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,4 +103,62 @@ TEST(Hostile, TheAboutBoxDestroyedByAnotherClientEndsTheBoxOnly) {
     program.x().key(XK_x, {XK_Alt_L});
     EXPECT_EQ(program.process().wait(5), 0);
     EXPECT_EQ(program.process().errorOutput(), "");
+}
+
+// Presses the key `code` with Alt held, by key code: a layout without Latin letters has no
+// keysym XK_a to look a key code up by.
+void altKey(Display* dpy, KeyCode code) {
+    KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, 0);
+    XTestFakeKeyEvent(dpy, code, True, 0);
+    XTestFakeKeyEvent(dpy, code, False, 0);
+    XTestFakeKeyEvent(dpy, alt, False, 0);
+    XSync(dpy, False);
+}
+
+// With a Cyrillic layout active, Alt and the key at the place of A opens the About box and Alt
+// and the key at the place of X ends the program: alone (the map has no Latin letter at all),
+// first of two with the Latin one second, and second of two with the Latin one active; and set
+// while the program runs.
+TEST(Hostile, MnemonicsWorkWithALayoutWithoutLatinLetters) {
+    struct Case {
+        const char* layouts;
+        int group; // the group made active
+        bool whileRunning;
+    };
+    for (const Case& c : {Case{"ru", 0, false}, Case{"ru,us", 0, false}, Case{"us,ru", 1, false},
+                          Case{"ru", 0, true}}) {
+        SCOPED_TRACE(std::string(c.layouts) + ", group " + std::to_string(c.group) +
+                     (c.whileRunning ? ", set while running" : ""));
+        testsupport::Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << server.error();
+        testsupport::XClient x(server.display().c_str());
+        KeyCode keyA = XKeysymToKeycode(x.display(), XK_a),
+                keyX = XKeysymToKeycode(x.display(), XK_x);
+        auto setLayout = [&] {
+            std::string command =
+                "setxkbmap -display " + server.display() + " -layout " + c.layouts;
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            XkbLockGroup(x.display(), XkbUseCoreKbd, unsigned(c.group));
+            x.sync();
+        };
+        if (!c.whileRunning)
+            setLayout();
+        Program program(server.display());
+        ASSERT_TRUE(program.start());
+        if (c.whileRunning) {
+            program.x().key(XK_a, {XK_Alt_L}); // the Latin map first read
+            ASSERT_TRUE(program.waitForAbout(true));
+            program.x().key(XK_Return);
+            ASSERT_TRUE(program.waitForAbout(false));
+            setLayout();
+            app::sleepFor(0.2); // the new map's notice reaches the program
+        }
+        altKey(x.display(), keyA);
+        ASSERT_TRUE(program.waitForAbout(true)) << "Alt and the key of A did not open the box";
+        x.key(XK_Return);
+        ASSERT_TRUE(program.waitForAbout(false));
+        altKey(x.display(), keyX);
+        EXPECT_EQ(program.process().wait(5), 0) << "Alt and the key of X did not end it";
+    }
 }
