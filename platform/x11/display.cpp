@@ -189,6 +189,7 @@ bool open(const char* name) {
     g_badPicture = XQueryExtension(dpy, "RENDER", &opcode, &firstEvent, &firstError)
                        ? firstError + kBadPicture
                        : -1;
+    watchDestroys(dpy);
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIoError);
     g_display = dpy;

@@ -23,6 +23,8 @@ unsigned long pixelOf(unsigned long colorref);
 void noteWindow(Window w, bool alive);
 // A DestroyNotify for w has come: true when w is one of them, so another client destroyed it.
 bool noteDestroyed(Window w);
+// Has every DestroyNotify noted as it is read off the connection (destroy_watch.cpp).
+void watchDestroys(Display* dpy);
 
 // Runs fn with X errors caught instead of reported; returns the first error code seen
 // (0 when none). Used where a request may name a resource the server has already dropped.

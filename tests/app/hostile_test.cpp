@@ -158,6 +158,7 @@ TEST(Hostile, MnemonicsWorkWithALayoutWithoutLatinLetters) {
         ASSERT_TRUE(program.waitForAbout(true)) << "Alt and the key of A did not open the box";
         x.key(XK_Return);
         ASSERT_TRUE(program.waitForAbout(false));
+        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 2)); // the focus is back
         altKey(x.display(), keyX);
         EXPECT_EQ(program.process().wait(5), 0) << "Alt and the key of X did not end it";
     }
