@@ -46,6 +46,7 @@ struct Wnd {
     bool destroying = false;
     bool viewable = false; // the X window is mapped (top-level windows)
     bool xidGone = false;  // another client destroyed the X window (or its top-level one)
+    int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
     std::vector<BYTE> extra;
     bool hasInvalid = false;
     bool erase = false;
@@ -123,6 +124,13 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase);
 bool keyShiftDown(); // Shift as of the last key message removed from the queue
 // True once after a termination signal, with the window it should close.
 bool takeCloseSignal(HWND* target);
+
+// Own size (own_size.cpp). A top-level window's X window has been configured to width x height:
+// a size the layer did not ask for is asked back, once for each size imposed.
+void keepOwnSize(HWND hwnd, int width, int height);
+// Paints the part of an exposed area of a top-level window that lies beyond its layout (while
+// it has a size imposed from outside) in the window's background.
+void paintBeyondLayout(HWND hwnd, const RECT& exposed);
 
 // Dialog manager.
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

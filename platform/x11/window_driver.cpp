@@ -143,6 +143,10 @@ void moveResizeWindow(Id window, int x, int y, int width, int height) {
     XMoveResizeWindow(display(), Window(window), x, y, clampSize(width), clampSize(height));
 }
 
+void resizeWindow(Id window, int width, int height) {
+    XResizeWindow(display(), Window(window), clampSize(width), clampSize(height));
+}
+
 void setTitle(Id window, const char* utf8) {
     Display* dpy = display();
     const char* text = utf8 ? utf8 : "";

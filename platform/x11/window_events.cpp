@@ -256,16 +256,20 @@ bool askRootPosition(Window window, Event* out) {
 
 bool translateConfigure(XEvent& ev, Event* out) {
     XConfigureEvent& c = ev.xconfigure;
+    bool known = true;
     if (c.send_event) { // from the window manager: root coordinates
         out->kind = EventKind::Moved;
         out->window = Id(c.window);
         out->x = c.x;
         out->y = c.y;
-        return true;
+    } else {
+        // A real configure is relative to the parent, which is a frame once a window manager
+        // has reparented the window: ask the server where the client area is.
+        known = askRootPosition(c.window, out);
     }
-    // A real configure is relative to the parent, which is a frame once a window manager has
-    // reparented the window: ask the server where the client area is.
-    return askRootPosition(c.window, out);
+    out->width = c.width;
+    out->height = c.height;
+    return known;
 }
 
 // Taken into a window manager's frame (or given back to the root): the client area's screen

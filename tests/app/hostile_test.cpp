@@ -163,3 +163,91 @@ TEST(Hostile, MnemonicsWorkWithALayoutWithoutLatinLetters) {
         EXPECT_EQ(program.process().wait(5), 0) << "Alt and the key of X did not end it";
     }
 }
+
+// The size of a window as the server has it.
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+Size sizeOf(Display* dpy, Window w) {
+    XWindowAttributes wa{};
+    XGetWindowAttributes(dpy, w, &wa);
+    return {wa.width, wa.height};
+}
+
+bool waitForSize(Display* dpy, Window w, Size size, double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.01) {
+        if (sizeOf(dpy, w) == size)
+            return true;
+        app::sleepFor(0.01);
+    }
+    return false;
+}
+
+// Another client resizes the main window, with no window manager in between: the program asks
+// for its own size again and has it back, and goes on measuring.
+TEST(Hostile, AResizeFromAnotherClientIsAskedBack) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    Window main = program.mainWindow();
+    const Size own = sizeOf(other.display(), main);
+    for (Size imposed : {Size{500, 400}, Size{100, 60}}) {
+        XResizeWindow(other.display(), main, unsigned(imposed.width), unsigned(imposed.height));
+        other.sync();
+        EXPECT_TRUE(waitForSize(other.display(), main, own, 3))
+            << "still " << sizeOf(other.display(), main).width << " x "
+            << sizeOf(other.display(), main).height;
+    }
+    EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
+
+// A window manager that refuses the program's own size keeps a larger one imposed (this test
+// client, taking the root's redirection, answers each request with the size it gave): the
+// program asks back once, not in a loop, and paints the area beyond its layout in the panel's
+// colour instead of leaving what lay beneath.
+TEST(Hostile, AnImposedSizeIsAskedBackOnceAndPaintedWhole) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient manager(testsupport::displayName().c_str());
+    Display* dpy = manager.display();
+    Window main = program.mainWindow();
+    const Size own = sizeOf(dpy, main);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask);
+    const Size imposed{own.width + 120, own.height + 90};
+    XResizeWindow(dpy, main, unsigned(imposed.width), unsigned(imposed.height));
+    manager.sync();
+
+    int requests = 0;
+    for (double waited = 0; waited < 1.0; waited += 0.01) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type != ConfigureRequest || ev.xconfigurerequest.window != main)
+                continue;
+            ++requests;
+            XEvent notice{};
+            notice.xconfigure.type = ConfigureNotify;
+            notice.xconfigure.event = notice.xconfigure.window = main;
+            notice.xconfigure.width = imposed.width;
+            notice.xconfigure.height = imposed.height;
+            XSendEvent(dpy, main, False, StructureNotifyMask, &notice);
+            XFlush(dpy);
+        }
+        app::sleepFor(0.01);
+    }
+    EXPECT_EQ(requests, 1) << "the program and the manager traded requests";
+    ASSERT_EQ(sizeOf(dpy, main), imposed);
+    ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 5));
+    const unsigned long face = 0xC0C0C0;
+    EXPECT_EQ(manager.pixel(main, own.width + 60, own.height / 2), face) << "right of the layout";
+    EXPECT_EQ(manager.pixel(main, own.width / 2, own.height + 45), face) << "below the layout";
+    EXPECT_EQ(manager.pixel(main, imposed.width - 1, imposed.height - 1), face) << "the corner";
+
+    XSelectInput(dpy, DefaultRootWindow(dpy), 0);
+    manager.sync();
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
