@@ -3,6 +3,7 @@
 #include "display.h"
 
 #include "winsys_display.h"
+#include "x11/colormap.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ struct ChannelLayout {
     int bits;
 };
 ChannelLayout g_red{}, g_green{}, g_blue{};
+bool g_allocating = false;   // colours come from the colormap (the colormapped classes)
+Colormap g_rampColormap = 0; // a DirectColor visual's own colormap, filled as a linear ramp
 
 ChannelLayout layoutOf(unsigned long mask) {
     ChannelLayout c{mask, 0, 0};
@@ -41,6 +44,32 @@ ChannelLayout layoutOf(unsigned long mask) {
 unsigned long place(const ChannelLayout& c, unsigned value8) {
     unsigned long v = c.bits >= 8 ? (unsigned long)value8 << (c.bits - 8) : value8 >> (8 - c.bits);
     return (v << c.shift) & c.mask;
+}
+
+// A DirectColor visual maps each channel of a pixel through a table of its own. Filled as a
+// linear ramp, the tables make every pixel show what it shows on a TrueColor visual of the same
+// masks, so pixels are computed as there and text drawn through Render, which writes such
+// pixels, comes out right. The default colormap's tables cannot be relied on (they start out
+// empty), so the windows get a colormap of their own.
+Colormap makeRampColormap(Display* dpy, Visual* vis) {
+    Colormap cmap = XCreateColormap(dpy, XDefaultRootWindow(dpy), vis, AllocAll);
+    std::vector<XColor> cells;
+    for (ChannelLayout c :
+         {layoutOf(vis->red_mask), layoutOf(vis->green_mask), layoutOf(vis->blue_mask)}) {
+        unsigned long levels = 1UL << c.bits;
+        for (unsigned long i = 0; i < levels && int(i) < vis->map_entries; ++i) {
+            XColor cell{};
+            cell.pixel = (i << c.shift) & c.mask;
+            unsigned short value = (unsigned short)(i * 65535 / (levels - 1));
+            cell.red = cell.green = cell.blue = value;
+            cell.flags = char(c.mask == vis->red_mask     ? DoRed
+                              : c.mask == vis->green_mask ? DoGreen
+                                                          : DoBlue);
+            cells.push_back(cell);
+        }
+    }
+    XStoreColors(dpy, cmap, cells.data(), int(cells.size()));
+    return cmap;
 }
 
 std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
@@ -133,12 +162,24 @@ int depth() {
     return XDefaultDepth(g_display, screen());
 }
 Colormap colormap() {
-    return XDefaultColormap(g_display, screen());
+    return g_rampColormap ? g_rampColormap : XDefaultColormap(g_display, screen());
 }
 
 unsigned long pixelOf(unsigned long colorref) {
+    if (g_allocating)
+        return cmap::pixelOf(g_display, colormap(), visual(), colorref);
     unsigned r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
     return place(g_red, r) | place(g_green, g) | place(g_blue, b);
+}
+
+unsigned long colorOf(unsigned long pixel) {
+    if (g_allocating)
+        return cmap::colorOf(g_display, colormap(), pixel);
+    auto channel = [pixel](const ChannelLayout& c) {
+        unsigned long v = (pixel & c.mask) >> c.shift;
+        return c.bits >= 8 ? v >> (c.bits - 8) : c.bits ? v * 255 / ((1UL << c.bits) - 1) : 0;
+    };
+    return channel(g_red) | channel(g_green) << 8 | channel(g_blue) << 16;
 }
 
 bool noteDestroyed(Window w) {
@@ -175,12 +216,13 @@ bool open(const char* name) {
                      shown && *shown ? shown : "(DISPLAY is not set)");
         return false;
     }
+    // A TrueColor visual computes its pixels from the colour, and so does a DirectColor one
+    // with its ramp; the colormapped classes get their colours allocated from the default
+    // colormap.
     Visual* vis = XDefaultVisual(dpy, XDefaultScreen(dpy));
-    if (vis->c_class != TrueColor && vis->c_class != DirectColor) {
-        std::fprintf(stderr, "torvane: the X display has no true-colour visual\n");
-        XCloseDisplay(dpy);
-        return false;
-    }
+    g_allocating = vis->c_class != TrueColor && vis->c_class != DirectColor;
+    if (vis->c_class == DirectColor)
+        g_rampColormap = makeRampColormap(dpy, vis);
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
     g_blue = layoutOf(vis->blue_mask);
@@ -206,6 +248,10 @@ void close() {
     g_errorKinds.clear();
     g_windows.clear();
     g_lostWindow = false;
+    cmap::forget();
+    if (g_rampColormap)
+        XFreeColormap(g_display, g_rampColormap);
+    g_rampColormap = 0;
     XCloseDisplay(g_display);
     g_display = nullptr;
     // Closing the display has made Xft release its fonts; fontconfig's own caches would

@@ -14,8 +14,10 @@ Visual* visual();
 int depth();
 Colormap colormap();
 
-// An X pixel value for a 0x00BBGGRR colour in the screen's visual.
+// An X pixel value for a 0x00BBGGRR colour in the screen's visual, and back: computed for a
+// TrueColor visual, allocated from the default colormap for every other class.
 unsigned long pixelOf(unsigned long colorref);
+unsigned long colorOf(unsigned long pixel);
 
 // The X windows the layer has made and not destroyed. An error that says one of them does not
 // exist means another client destroyed it: that is expected until its DestroyNotify has been

@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-Xvfb::Xvfb(const std::string& screen) {
+Xvfb::Xvfb(const std::string& screen, const std::vector<std::string>& extra) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error_ = std::string("pipe: ") + std::strerror(errno);
@@ -37,9 +37,14 @@ Xvfb::Xvfb(const std::string& screen) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", "+extension", "XTEST", "+extension", "X-Resource",
-               static_cast<char*>(nullptr));
+        std::vector<const char*> args{"Xvfb",      "-displayfd",   fdText.c_str(), "-screen",
+                                      "0",         screen.c_str(), "-nolisten",    "tcp",
+                                      "-noreset",  "+extension",   "XTEST",        "+extension",
+                                      "X-Resource"};
+        for (const std::string& a : extra)
+            args.push_back(a.c_str());
+        args.push_back(nullptr);
+        execvp("Xvfb", const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(fds[1]);
