@@ -251,3 +251,35 @@ TEST(Hostile, AnImposedSizeIsAskedBackOnceAndPaintedWhole) {
     program.x().requestClose(main);
     EXPECT_EQ(program.process().wait(5), 0);
 }
+
+// Under a window manager that passes a client's resize through to the window (twm), another
+// client's resize is undone the same way: the program's own request back goes through too.
+TEST(Hostile, UnderAManagerThatPassesResizesThroughTheSizeComesBack) {
+    testsupport::Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    testsupport::Process twm({"/usr/bin/twm"}, server.display());
+    Program program(server.display());
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(server.display().c_str());
+    Display* dpy = other.display();
+    Window main = program.mainWindow();
+    auto framed = [&] {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, main, &root, &parent, &kids, &n))
+            return false;
+        XFree(kids);
+        return parent != root;
+    };
+    bool isFramed = false;
+    for (double waited = 0; waited < 10 && !(isFramed = framed()); waited += 0.02)
+        app::sleepFor(0.02);
+    ASSERT_TRUE(isFramed) << "twm did not frame the window: " << twm.errorOutput();
+    const Size own = sizeOf(dpy, main);
+    XResizeWindow(dpy, main, 500, 400);
+    other.sync();
+    EXPECT_TRUE(waitForSize(dpy, main, own, 3))
+        << "still " << sizeOf(dpy, main).width << " x " << sizeOf(dpy, main).height;
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
