@@ -5,6 +5,8 @@
 #include "winsys_display.h"
 #include "x11/colormap.h"
 
+#include <X11/Xft/Xft.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -51,6 +53,16 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
 // masks, so pixels are computed as there and text drawn through Render, which writes such
 // pixels, comes out right. The default colormap's tables cannot be relied on (they start out
 // empty), so the windows get a colormap of their own.
+// Render blends text into a picture of a colormapped visual through a table of that colormap's
+// colours which does not follow the cells allocated later, so around glyphs it writes black
+// where the panel's colour is. Xft's core drawing reads the pixels back and writes whole pixels
+// of the text's colour instead.
+void drawTextWithCoreRequests(Display* dpy) {
+    FcPattern* defaults = FcPatternCreate();
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
+}
+
 Colormap makeRampColormap(Display* dpy, Visual* vis) {
     Colormap cmap = XCreateColormap(dpy, XDefaultRootWindow(dpy), vis, AllocAll);
     std::vector<XColor> cells;
@@ -223,6 +235,8 @@ bool open(const char* name) {
     g_allocating = vis->c_class != TrueColor && vis->c_class != DirectColor;
     if (vis->c_class == DirectColor)
         g_rampColormap = makeRampColormap(dpy, vis);
+    if (vis->c_class == PseudoColor || vis->c_class == GrayScale)
+        drawTextWithCoreRequests(dpy);
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
     g_blue = layoutOf(vis->blue_mask);

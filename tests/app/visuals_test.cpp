@@ -48,15 +48,31 @@ std::string hex(unsigned long rgb) {
     return text;
 }
 
-// The share of a control's pixels that are dark (text) rather than its light background.
-double darkShare(testsupport::XClient& x, Window w) {
+// Text in a control, told from nothing and from filled boxes: how many of its pixels are dark,
+// and how many of those lie inside a dark area (all four neighbours dark), which thin glyph
+// strokes hardly have and a box drawn where the glyphs should be has almost only.
+struct Ink {
+    int dark = 0, inside = 0;
+};
+Ink inkOf(testsupport::XClient& x, Window w) {
     XWindowAttributes wa;
     XGetWindowAttributes(x.display(), w, &wa);
     std::vector<unsigned long> colors = x.colors(w, 0, 0, wa.width, wa.height);
-    int dark = 0;
-    for (unsigned long c : colors)
-        dark += grayOf(c) < 96;
-    return colors.empty() ? 0.0 : double(dark) / double(colors.size());
+    Ink ink;
+    if (colors.empty())
+        return ink;
+    auto dark = [&](int px, int py) {
+        return px >= 0 && py >= 0 && px < wa.width && py < wa.height &&
+               grayOf(colors[std::size_t(py * wa.width + px)]) < 96;
+    };
+    for (int py = 0; py < wa.height; ++py)
+        for (int px = 0; px < wa.width; ++px)
+            if (dark(px, py)) {
+                ++ink.dark;
+                ink.inside +=
+                    dark(px - 1, py) && dark(px + 1, py) && dark(px, py - 1) && dark(px, py + 1);
+            }
+    return ink;
 }
 
 TEST(Visuals, EveryClassAndDepthShowsThePanelTheMotorAndText) {
@@ -85,10 +101,14 @@ TEST(Visuals, EveryClassAndDepthShowsThePanelTheMotorAndText) {
         unsigned long fins =
             x.colors(picture, pa.width * 37 / 100, pa.height * 31 / 100, 1, 1).at(0);
         EXPECT_TRUE(shows(v, fins, 0xC00040)) << "fins " << hex(fins);
-        for (app::Control c : {app::CURRENT, app::ABOUT}) {
-            double share = darkShare(x, program.control(c));
-            EXPECT_GT(share, 0.02) << "no text in control " << int(c);
-            EXPECT_LT(share, 0.4) << "text drawn as boxes in control " << int(c);
+        // A readout (dark on white), a label and a button (dark on the panel's colour): glyphs,
+        // not nothing and not filled boxes.
+        const int kFastestLabel = 1;
+        for (int c : {int(app::CURRENT), kFastestLabel, int(app::ABOUT)}) {
+            Ink ink = inkOf(x, x.children(main).at(std::size_t(c)));
+            EXPECT_GT(ink.dark, 20) << "no text in control " << c;
+            EXPECT_LT(ink.inside * 4, ink.dark) << "text drawn as boxes in control " << c << ": "
+                                                << ink.inside << " of " << ink.dark;
         }
         x.requestClose(main);
         EXPECT_EQ(program.process().wait(5), 0);
