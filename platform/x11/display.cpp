@@ -48,11 +48,6 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
     return (v << c.shift) & c.mask;
 }
 
-// A DirectColor visual maps each channel of a pixel through a table of its own. Filled as a
-// linear ramp, the tables make every pixel show what it shows on a TrueColor visual of the same
-// masks, so pixels are computed as there and text drawn through Render, which writes such
-// pixels, comes out right. The default colormap's tables cannot be relied on (they start out
-// empty), so the windows get a colormap of their own.
 // Render blends text into a picture of a colormapped visual through a table of that colormap's
 // colours which does not follow the cells allocated later, so around glyphs it writes black
 // where the panel's colour is. Xft's core drawing reads the pixels back and writes whole pixels
@@ -63,6 +58,11 @@ void drawTextWithCoreRequests(Display* dpy) {
     XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
 }
 
+// A DirectColor visual maps each channel of a pixel through a table of its own. Filled as a
+// linear ramp, the tables make every pixel show what it shows on a TrueColor visual of the same
+// masks, so pixels are computed as there and text drawn through Render, which writes such
+// pixels, comes out right. The default colormap's tables cannot be relied on (they start out
+// empty), so the windows get a colormap of their own.
 Colormap makeRampColormap(Display* dpy, Visual* vis) {
     Colormap cmap = XCreateColormap(dpy, XDefaultRootWindow(dpy), vis, AllocAll);
     std::vector<XColor> cells;
