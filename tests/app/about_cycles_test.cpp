@@ -5,6 +5,7 @@
 #include "aboutdlg.h"
 #include "resources.h"
 #include "torvane.h"
+#include "winsys_display.h"
 #include "winsys_testing.h"
 #include "x11/display.h"
 
@@ -193,4 +194,41 @@ TEST(AboutCycles, BoxesDestroyedByAnotherClientLeaveNothingBehind) {
     pumpAll();
     XCloseDisplay(g_otherClient);
     g_otherClient = nullptr;
+}
+
+// The main window destroyed by another client goes through the program's own close: the quit
+// flag first, then everything the window and the program held, then the quit message; and the
+// layer remembers that nobody asked for it.
+TEST(AboutCycles, TheMainWindowDestroyedByAnotherClientReleasesEverything) {
+    SetResourceTable(kInstance, g_Resources, g_nResources);
+    WNDCLASS wc;
+    FillMainClass(&wc, kInstance);
+    RegisterClass(&wc); // the class may be there from the tests above
+    const Counts empty = Counts::now();
+    g_otherClient = XOpenDisplay(nullptr);
+    ASSERT_NE(g_otherClient, nullptr);
+    HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
+    ASSERT_NE(hwndMain, 0);
+    ShowWindow(hwndMain, SW_SHOWNORMAL);
+    pumpAll();
+    MeasureStep(hwndMain);
+    EXPECT_FALSE(PlatformLostWindow());
+
+    destroyNewestBox(); // the newest window of the program's title is the main window now
+    XCloseDisplay(g_otherClient);
+    g_otherClient = nullptr;
+    MSG msg{};
+    for (int i = 0; i < 400 && msg.message != WM_QUIT; ++i) {
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            XSync(x11::display(), False);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(bQuitting, 1);
+    EXPECT_FALSE(IsWindow(hwndMain));
+    EXPECT_TRUE(PlatformLostWindow());
+    EXPECT_EQ(Counts::now(), empty);
 }
