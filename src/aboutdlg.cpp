@@ -11,7 +11,6 @@ HBRUSH hbrAbout = 0; // the box's background brush while it is open
 static BOOL OnInitDialog(HWND hDlg, WPARAM hwndFocus, WORD wLow, WORD wHigh);
 static HBRUSH OnAboutCtlColor(HWND hDlg, WPARAM hdc, WORD hwndChild, WORD nCtlType);
 static BOOL OnAboutCommand(HWND hDlg, WPARAM id, WORD hwndCtl, WORD wNotify);
-static BOOL OnAboutDestroy(HWND hDlg);
 
 BOOL AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     WORD wLow = LOWORD(DWORD(lParam)), wHigh = HIWORD(DWORD(lParam));
@@ -19,7 +18,6 @@ BOOL AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: return OnInitDialog(hDlg, wParam, wLow, wHigh);
     case WM_CTLCOLOR: return BOOL(OnAboutCtlColor(hDlg, wParam, wLow, wHigh));
     case WM_COMMAND: return OnAboutCommand(hDlg, wParam, wLow, wHigh);
-    case WM_DESTROY: return OnAboutDestroy(hDlg);
     default: return 0;
     }
 }
@@ -46,16 +44,6 @@ static BOOL OnAboutCommand(HWND hDlg, WPARAM id, WORD, WORD) {
         EndDialog(hDlg, 1);
     }
     return 1;
-}
-
-// A box destroyed without its "OK" (another client destroyed its window, or its owner went)
-// still gives its brush back; after "OK" there is none left to give.
-static BOOL OnAboutDestroy(HWND) {
-    if (hbrAbout) {
-        DeleteObject(hbrAbout);
-        hbrAbout = 0;
-    }
-    return 0;
 }
 
 void ShowAboutBox(HWND hwndMain) {

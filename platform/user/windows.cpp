@@ -460,8 +460,9 @@ void noteDestroyedElsewhere(HWND hwnd) {
 }
 
 // The close request comes first, so that the window's own close handling runs as it would for
-// the frame's close button (the program's quit flag, its order of release); a window that does
-// not close itself on it is then destroyed all the same, since its X window is gone. An unowned
+// the frame's close button (the program's quit flag, its order of release); a modal box gets
+// its OK command instead, since a box may refuse to close any other way. A window that does not
+// go on it is then destroyed all the same, since its X window is gone. An unowned
 // window's loss ends a program that nobody asked to end: that is said, and remembered for the
 // exit status.
 void closeDestroyedWindow(HWND hwnd) {
@@ -473,8 +474,14 @@ void closeDestroyedWindow(HWND hwnd) {
         std::fprintf(stderr, "torvane: the window \"%s\" was destroyed by another X client\n",
                      w->text.c_str());
     }
-    SendMessage(hwnd, WM_CLOSE, 0, 0);
-    DestroyWindow(hwnd);
+    bool modalBox = w->isDialog && w->modal;
+    if (modalBox) // it ends as its OK button ends it; its loop then takes it down
+        SendMessage(hwnd, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(hwnd, IDOK), BN_CLICKED));
+    else
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+    w = lookup(hwnd);
+    if (w && !(modalBox && w->ended))
+        DestroyWindow(hwnd);
 }
 
 void destroyAllWindows() {
