@@ -29,6 +29,7 @@ struct Atoms {
 Atoms g_atoms;
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
+int g_wakeFd = -1; // see wakeOn
 
 const Atoms& atoms() {
     Display* dpy = display();
@@ -88,12 +89,12 @@ void setAtomProperty(Window w, Atom property, const Atom* values, int count) {
 
 } // namespace
 
-Id createWindow(Id parent, int x, int y, int width, int height, int border) {
+Id createWindow(Id parent, int x, int y, int width, int height) {
     Display* dpy = display();
     bool topLevel = parent == 0;
     XSetWindowAttributes attrs{};
-    attrs.background_pixmap = None; // the server never clears: no flicker before WM_PAINT
-    attrs.border_pixel = pixelOf(0);
+    attrs.background_pixmap = None;  // the server never clears: no flicker before WM_PAINT
+    attrs.border_pixel = pixelOf(0); // unseen at width 0, but a window of another depth needs one
     attrs.event_mask = topLevel ? kTopLevelEvents : kChildEvents;
     attrs.colormap = colormap();
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
@@ -101,9 +102,9 @@ Id createWindow(Id parent, int x, int y, int width, int height, int border) {
         attrs.cursor = arrowCursor();
         mask |= CWCursor;
     }
-    Window w = XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y,
-                             clampSize(width), clampSize(height), unsigned(border), depth(),
-                             InputOutput, visual(), mask, &attrs);
+    Window w =
+        XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y, clampSize(width),
+                      clampSize(height), 0, depth(), InputOutput, visual(), mask, &attrs);
     if (topLevel) {
         Atom del = atoms().wmDeleteWindow;
         XSetWMProtocols(dpy, w, &del, 1);
@@ -162,7 +163,9 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
     setTitle(id, h.title);
 
     XSizeHints size{};
-    size.flags = PPosition | USPosition | PMinSize | PMaxSize;
+    // The place is the program's own choice (PPosition), which a window manager may overrule;
+    // USPosition would claim the user asked for it and stack every instance on the same spot.
+    size.flags = PPosition | PMinSize | PMaxSize;
     size.x = h.x;
     size.y = h.y;
     size.min_width = size.max_width = int(clampSize(h.width));
@@ -221,14 +224,19 @@ Id rootWindow() {
     return Id(x11::rootWindow());
 }
 
+void wakeOn(int fd) {
+    g_wakeFd = fd;
+}
+
 void waitForEvents(int timeoutMs) {
     Display* dpy = display();
     if (XPending(dpy) > 0)
         return;
-    pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
-    poll(&pfd, 1, timeoutMs);
+    pollfd pfd[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_wakeFd, POLLIN, 0}};
+    poll(pfd, g_wakeFd >= 0 ? 2 : 1, timeoutMs);
     // A signal that cuts the wait short returns too, so that the queue looks at what it asks
-    // for (a close request) at once. A hung-up connection is noticed by the next XPending,
+    // for (a close request) at once; one that came just before the wait began has made the
+    // wake descriptor readable. A hung-up connection is noticed by the next XPending,
     // whose I/O error handler ends the process; nothing here loops on a dead socket.
 }
 

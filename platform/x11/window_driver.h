@@ -56,9 +56,9 @@ struct Event {
     std::uint32_t time = 0; // server time in milliseconds
 };
 
-// Creates an X window: a top-level one (parent 0) at screen position x, y, or a child of
-// `parent`. Never cleared by the server (no background); border is 0 or 1 pixel of black.
-Id createWindow(Id parent, int x, int y, int width, int height, int border);
+// Creates an X window without a border: a top-level one (parent 0) at screen position x, y, or
+// a child of `parent`. Never cleared by the server (no background).
+Id createWindow(Id parent, int x, int y, int width, int height);
 // Destroys the X window and its subwindows. For a window that is gone already (another client
 // destroyed it or its parent), it only forgets it.
 void destroyWindow(Id window, bool alreadyGone = false);
@@ -88,7 +88,10 @@ Id rootWindow();
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);
 // Sends what is buffered and waits (poll on the connection, no spinning) until the server has
-// something for us or timeoutMs passes (-1: no limit).
+// something for us, the descriptor given to wakeOn is readable, or timeoutMs passes (-1: no
+// limit).
 void waitForEvents(int timeoutMs);
+// A descriptor that also ends the wait when readable (-1: none); the caller drains it.
+void wakeOn(int fd);
 
 } // namespace x11::drv

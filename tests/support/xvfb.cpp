@@ -70,7 +70,8 @@ Xvfb::Xvfb(const std::string& screen, const std::vector<std::string>& extra) {
         kill();
         return;
     }
-    display_ = ":" + number.substr(0, nl);
+    number.resize(nl);
+    display_ = ":" + number;
 }
 
 Xvfb::~Xvfb() {
