@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,14 @@ TEST(Hostile, AnImposedSizeIsAskedBackOnceAndPaintedWhole) {
 TEST(Hostile, UnderAManagerThatPassesResizesThroughTheSizeComesBack) {
     testsupport::Xvfb server;
     ASSERT_FALSE(server.display().empty()) << server.error();
-    testsupport::Process twm({"/usr/bin/twm"}, server.display());
+    // Left to itself twm has the user place each new window, holding the server grabbed until
+    // a click; told to take the program's own place, it places nothing. Its fonts are the
+    // server's own, which every server has.
+    std::string twmrc = testing::TempDir() + "torvane-twmrc";
+    std::ofstream(twmrc) << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n"
+                         << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                         << "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+    testsupport::Process twm({"/usr/bin/twm", "-f", twmrc}, server.display());
     Program program(server.display());
     ASSERT_TRUE(program.start());
     testsupport::XClient other(server.display().c_str());
