@@ -33,6 +33,9 @@ Display* g_otherClient = nullptr;
 // The About box is the newest top-level window of the program's title (the last made among the
 // root's children, which come in stacking order, bottom first).
 void destroyNewestBox() {
+    // The other client sees only what the server has been sent: the program's connection may
+    // still hold the box's requests, as the layer flushes only when it has to.
+    XSync(x11::display(), False);
     Window root, parent, *kids = nullptr, box = 0;
     unsigned n = 0;
     XQueryTree(g_otherClient, XDefaultRootWindow(g_otherClient), &root, &parent, &kids, &n);
