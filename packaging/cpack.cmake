@@ -39,8 +39,9 @@ set(CPACK_DEBIAN_BENCH_PACKAGE_NAME torvane-bench)
 set(CPACK_DEBIAN_BENCH_PACKAGE_RECOMMENDS xvfb)
 set(CPACK_DEBIAN_BENCH_DESCRIPTION "nanosecond benchmark of the Torvane motor
 torvane-bench turns the motor of Torvane, the graphics speed meter for X11,
-through the program's own drawing path with a nanosecond clock, beside the
-same picture drawn with plain Xlib (per frame and precomputed) and with cairo, and prints frame times,
-speeds and their ratios, also as JSON.")
+through the program's own loop with a nanosecond clock, beside the same
+picture drawn with plain Xlib (geometry per frame, and all of it computed
+before the run) and with cairo, and prints frame times, speeds and their
+ratios, also as JSON.")
 
 include(CPack)
