@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Gathers the runs of `make displays` into one JSON file, a Markdown table and the data of the
+plot. Usage: report.py OUT-DIR   (OUT-DIR holds one folder per display system, see run)
+
+Each folder has meta.txt (key=value lines written by the run), and when the system started:
+readouts.json (torvane-readouts), bench.json (torvane-bench --json), round_trip.json
+(x-round-trip, on the same connection) and stderr.txt (what the program printed)."""
+import json
+import os
+import statistics
+import sys
+
+
+def quartiles(values):
+    if not values:
+        return None
+    if len(values) == 1:
+        return {"median": values[0], "p25": values[0], "p75": values[0]}
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return {"median": q[1], "p25": q[0], "p75": q[2]}
+
+
+def bench_figures(bench):
+    """The figures the table takes from torvane-bench's JSON: round trip, the program's runner's
+    frame time and speed. Reads the placements layout; a bench without it gives no round trip,
+    and the spread of its frame time is min to p95 instead of the quartiles."""
+    if "placements" in bench and bench["placements"]:
+        p = bench["placements"][0]
+        ours = p["runners"]["ours"]
+        return {
+            "placement": p.get("placement", "unknown"),
+            "round_trip_us": p.get("round_trip_us"),
+            "frame_us": {k: ours["frame_us"][k] for k in ("median", "p25", "p75")},
+            "frame_spread": "p25-p75",
+            "speed_rpm": {k: ours["speed_rpm"][k] for k in ("median", "p25", "p75")},
+        }
+    ours = bench["ours"]
+    return {
+        "placement": "unknown",
+        "round_trip_us": None,
+        "frame_us": {"median": ours["frame_us"]["median"], "p25": ours["frame_us"]["min"],
+                     "p75": ours["frame_us"]["p95"]},
+        "frame_spread": "min-p95",
+        "speed_rpm": {"median": ours["rpm"]["median"], "p25": None, "p75": None},
+    }
+
+
+def read_json(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def read_meta(folder):
+    meta = {}
+    with open(os.path.join(folder, "meta.txt")) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition("=")
+            if key:
+                meta[key] = value
+    return meta
+
+
+def program_figures(readouts):
+    """The readouts as a person saw them: the last texts shown, and the Current readout's
+    quartiles over the samples after the first two seconds (the start-up's own revolutions)."""
+    samples = readouts.get("samples", []) if readouts else []
+    if not samples:
+        return None
+    last = samples[-1]
+    currents = [float(s["current"]) for s in samples if s["t"] >= 2 and s["current"]]
+    return {"current": last["current"], "average": last["average"], "fastest": last["fastest"],
+            "current_quartiles": quartiles(currents), "current_writes": readouts["current_writes"]}
+
+
+def gather(folder):
+    meta = read_meta(folder)
+    run = {"system": os.path.basename(folder), "label": meta.get("label", ""),
+           "status": meta.get("status", "skipped"), "reason": meta.get("reason", ""),
+           "notes": meta.get("notes", "")}
+    if run["status"] != "ok":
+        return run
+    readouts = read_json(os.path.join(folder, "readouts.json"))
+    bench = read_json(os.path.join(folder, "bench.json"))
+    tool_trip = read_json(os.path.join(folder, "round_trip.json"))
+    try:
+        with open(os.path.join(folder, "stderr.txt"), errors="replace") as f:
+            stderr = f.read()
+    except OSError:
+        stderr = ""
+    run["program"] = {"exit": int(meta.get("program_exit", "-1")), "stderr": stderr,
+                      "readouts": readouts, "figures": program_figures(readouts)}
+    run["bench_exit"] = int(meta.get("bench_exit", "-1"))
+    run["bench"] = bench
+    run["round_trip_tool_us"] = tool_trip
+    figures = bench_figures(bench) if bench else None
+    run["figures"] = figures
+    trip, source = None, ""
+    if figures and figures["round_trip_us"]:
+        trip, source = figures["round_trip_us"], "bench"
+    elif tool_trip:
+        trip, source = tool_trip, "x-round-trip"
+    run["round_trip_us"], run["round_trip_source"] = trip, source
+    # 20 frames a revolution, one round trip each at the least.
+    run["bound_rpm"] = 60000 / (20 * trip["median"] / 1000) if trip else None
+    return run
+
+
+def fmt(value, digits=0):
+    return "-" if value is None else f"{value:.{digits}f}"
+
+
+def spread(q, digits=0):
+    if not q or q.get("p25") is None:
+        return fmt(q["median"] if q else None, digits)
+    return f"{fmt(q['median'], digits)} ({fmt(q['p25'], digits)}-{fmt(q['p75'], digits)})"
+
+
+def table_row(run):
+    if run["status"] != "ok":
+        return f"| {run['label']} | skipped: {run['reason']} |" + " |" * 7
+    p = run["program"]
+    f = p["figures"] or {}
+    cq = f.get("current_quartiles")
+    b = run["figures"] or {}
+    bound = run["bound_rpm"]
+    ratio = cq["median"] / bound if cq and bound else None
+    clean = "exit %d%s" % (p["exit"], ", stderr empty" if not p["stderr"] else ", stderr!")
+    readouts = "%s / %s / %s" % (f.get("current", "-"), f.get("average", "-"),
+                                 f.get("fastest", "-"))
+    return (f"| {run['label']} | {readouts} | {spread(cq)} | {spread(b.get('speed_rpm'))} | "
+            f"{spread(b.get('frame_us'))} | {spread(run['round_trip_us'])} | {fmt(bound)} | "
+            f"{fmt(ratio, 2)} | {clean} |")
+
+
+def write_table(runs, path):
+    spreads = sorted({r["figures"]["frame_spread"] for r in runs
+                      if r["status"] == "ok" and r.get("figures")})
+    sources = sorted({r["round_trip_source"] for r in runs if r.get("round_trip_source")})
+    with open(path, "w") as out:
+        out.write("| Display system | Readouts at the end: Current / Average / Fastest (rpm) "
+                  "| Current over the run (rpm) | Bench speed (rpm) | Bench frame (us) "
+                  "| Round trip (us) | Round-trip bound (rpm) | Current / bound | Program |\n")
+        out.write("|---|---|---|---|---|---|---|---|---|\n")
+        for run in runs:
+            out.write(table_row(run) + "\n")
+        out.write(f"\nFigures are medians with the quartiles in brackets; the bench's frame "
+                  f"spread is {', '.join(spreads) or '-'}; round trips from "
+                  f"{', '.join(sources) or '-'}. The bound is 60000 / (20 x round trip in ms).\n")
+        for run in runs:
+            if run.get("notes"):
+                out.write(f"\n- {run['label']}: {run['notes']}")
+        out.write("\n")
+
+
+def write_plot_data(runs, path):
+    """One line per started system: index, label, Current p25/median/p75, bench speed
+    median/p25/p75, bound, bench frame median/p25/p75 (absent values as NaN)."""
+    def v(q, k):  # a spread not known is drawn as none, at the median
+        if q and q.get(k) is None:
+            k = "median"
+        return "NaN" if not q or q.get(k) is None else f"{q[k]:.3f}"
+    with open(path, "w") as out:
+        for i, run in enumerate(r for r in runs if r["status"] == "ok"):
+            cq = (run["program"]["figures"] or {}).get("current_quartiles")
+            b = run["figures"] or {}
+            sp, fr = b.get("speed_rpm"), b.get("frame_us")
+            bound = "NaN" if run["bound_rpm"] is None else f"{run['bound_rpm']:.3f}"
+            out.write(f'{i} "{run["label"]}" {v(cq, "median")} {v(cq, "p25")} {v(cq, "p75")} '
+                      f'{v(sp, "median")} {v(sp, "p25")} {v(sp, "p75")} {bound} '
+                      f'{v(fr, "median")} {v(fr, "p25")} {v(fr, "p75")}\n')
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: report.py OUT-DIR")
+    out = sys.argv[1]
+    with open(os.path.join(out, "order.txt")) as f:
+        names = [line.strip() for line in f if line.strip()]
+    runs = [gather(os.path.join(out, n)) for n in names if os.path.isdir(os.path.join(out, n))]
+    with open(os.path.join(out, "results.json"), "w") as f:
+        json.dump({"machine": read_meta(out), "runs": runs}, f, indent=1)
+    write_table(runs, os.path.join(out, "table.md"))
+    write_plot_data(runs, os.path.join(out, "plot.dat"))
+
+
+if __name__ == "__main__":
+    main()
