@@ -121,18 +121,20 @@ def spread(q, digits=0):
 
 def table_row(run):
     if run["status"] != "ok":
-        return f"| {run['label']} | skipped: {run['reason']} |" + " |" * 7
+        return f"| {run['label']} | skipped: {run['reason']} |" + " |" * 8
     p = run["program"]
     f = p["figures"] or {}
     cq = f.get("current_quartiles")
     b = run["figures"] or {}
     bound = run["bound_rpm"]
     ratio = cq["median"] / bound if cq and bound else None
+    trip = run["round_trip_us"]
+    beyond = b["frame_us"]["median"] - trip["median"] if b and trip else None
     clean = "exit %d%s" % (p["exit"], ", stderr empty" if not p["stderr"] else ", stderr!")
     readouts = "%s / %s / %s" % (f.get("current", "-"), f.get("average", "-"),
                                  f.get("fastest", "-"))
     return (f"| {run['label']} | {readouts} | {spread(cq)} | {spread(b.get('speed_rpm'))} | "
-            f"{spread(b.get('frame_us'))} | {spread(run['round_trip_us'])} | {fmt(bound)} | "
+            f"{spread(b.get('frame_us'))} | {spread(trip)} | {fmt(beyond)} | {fmt(bound)} | "
             f"{fmt(ratio, 2)} | {clean} |")
 
 
@@ -143,13 +145,16 @@ def write_table(runs, path):
     with open(path, "w") as out:
         out.write("| Display system | Readouts at the end: Current / Average / Fastest (rpm) "
                   "| Current over the run (rpm) | Bench speed (rpm) | Bench frame (us) "
-                  "| Round trip (us) | Round-trip bound (rpm) | Current / bound | Program |\n")
-        out.write("|---|---|---|---|---|---|---|---|---|\n")
+                  "| Round trip (us) | Frame beyond the round trip (us) | Round-trip bound (rpm) "
+                  "| Current / bound | Program |\n")
+        out.write("|---|---|---|---|---|---|---|---|---|---|\n")
         for run in runs:
             out.write(table_row(run) + "\n")
         out.write(f"\nFigures are medians with the quartiles in brackets; the bench's frame "
                   f"spread is {', '.join(spreads) or '-'}; round trips from "
-                  f"{', '.join(sources) or '-'}. The bound is 60000 / (20 x round trip in ms).\n")
+                  f"{', '.join(sources) or '-'}. The bound is 60000 / (20 x round trip in ms); "
+                  f"the frame beyond the round trip is the bench's frame median less the "
+                  f"round-trip median.\n")
         for run in runs:
             if run.get("notes"):
                 out.write(f"\n- {run['label']}: {run['notes']}")
