@@ -80,7 +80,7 @@ def gather(folder):
     meta = read_meta(folder)
     run = {"system": os.path.basename(folder), "label": meta.get("label", ""),
            "status": meta.get("status", "skipped"), "reason": meta.get("reason", ""),
-           "notes": meta.get("notes", "")}
+           "notes": meta.get("notes", ""), "behind": meta.get("behind", "")}
     if run["status"] != "ok":
         return run
     readouts = read_json(os.path.join(folder, "readouts.json"))
@@ -109,6 +109,34 @@ def gather(folder):
     return run
 
 
+def beyond_trip(run):
+    """The bench's frame median less the round trip: the frame's drawing and showing."""
+    if run.get("status") != "ok" or not run.get("figures") or not run.get("round_trip_us"):
+        return None
+    return run["figures"]["frame_us"]["median"] - run["round_trip_us"]["median"]
+
+
+def explain_links(runs):
+    """For a link in front of another system's server: the speed expected from the link's round
+    trip plus the frame's own drawing on that server as its own run measured it."""
+    by_name = {r["system"]: r for r in runs}
+    for run in runs:
+        server = by_name.get(run.get("behind"))
+        drawing = beyond_trip(server) if server else None
+        cq = ((run.get("program") or {}).get("figures") or {}).get("current_quartiles")
+        if drawing is None or not cq or not run.get("round_trip_us"):
+            continue
+        trip = run["round_trip_us"]["median"]
+        expected = 60000 / (20 * (trip + drawing) / 1000)
+        run["expected_rpm"] = expected
+        note = (f"Current {cq['median']:.0f} rpm is {cq['median'] / run['bound_rpm']:.2f} of the "
+                f"round-trip bound; with the frame's drawing on {server['label']} itself added "
+                f"({drawing:.0f} us a frame: that run's frame median less its round trip) "
+                f"{expected:.0f} rpm are expected, and Current is {cq['median'] / expected:.2f} "
+                f"of that.")
+        run["notes"] = (run["notes"] + " " if run["notes"] else "") + note
+
+
 def fmt(value, digits=0):
     return "-" if value is None else f"{value:.{digits}f}"
 
@@ -131,6 +159,8 @@ def table_row(run):
     trip = run["round_trip_us"]
     beyond = b["frame_us"]["median"] - trip["median"] if b and trip else None
     clean = "exit %d%s" % (p["exit"], ", stderr empty" if not p["stderr"] else ", stderr!")
+    if run["bench_exit"] != 0:
+        clean += f"; bench exit {run['bench_exit']}"
     readouts = "%s / %s / %s" % (f.get("current", "-"), f.get("average", "-"),
                                  f.get("fastest", "-"))
     return (f"| {run['label']} | {readouts} | {spread(cq)} | {spread(b.get('speed_rpm'))} | "
@@ -186,6 +216,7 @@ def main():
     with open(os.path.join(out, "order.txt")) as f:
         names = [line.strip() for line in f if line.strip()]
     runs = [gather(os.path.join(out, n)) for n in names if os.path.isdir(os.path.join(out, n))]
+    explain_links(runs)
     with open(os.path.join(out, "results.json"), "w") as f:
         json.dump({"machine": read_meta(out), "runs": runs}, f, indent=1)
     write_table(runs, os.path.join(out, "table.md"))

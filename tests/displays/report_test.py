@@ -70,9 +70,15 @@ class Table(unittest.TestCase):
             with open(os.path.join(out, "meta.txt"), "w") as f:
                 f.write("nproc=4\ncpu=Some CPU\n")
             with open(os.path.join(out, "order.txt"), "w") as f:
-                f.write("wan\nnone\n")
+                f.write("plain\nwan\nnone\n")
+            # The server alone: a frame of 150 us, 50 of them the round trip.
+            write_run(out, "plain", {"label": "plain", "status": "ok", "program_exit": 0},
+                      {"readouts.json": {"found": True, "current_writes": 9, "samples": samples},
+                       "bench.json": UNPLACED | {"ours": {"frame_us": {
+                           "median": 150.0, "min": 1.0, "p95": 2.0}, "rpm": {"median": 1.0}}},
+                       "round_trip.json": {"median": 50.0, "p25": 50.0, "p75": 50.0}})
             write_run(out, "wan", {"label": "slow link", "status": "ok", "program_exit": 0,
-                                   "bench_exit": 0},
+                                   "bench_exit": 0, "behind": "plain"},
                       {"readouts.json": {"found": True, "current_writes": 40, "samples": samples},
                        "bench.json": PLACED, "stderr.txt": "",
                        "round_trip.json": {"median": 5.0, "p25": 5.0, "p75": 5.0}})
@@ -84,7 +90,7 @@ class Table(unittest.TestCase):
                 results = json.load(f)
             with open(os.path.join(out, "table.md")) as f:
                 table = f.read()
-        wan = results["runs"][0]
+        wan = results["runs"][1]
         # The bench's round trip wins over the tool's: 10 ms a frame, 20 frames, 300 rpm.
         self.assertEqual(wan["round_trip_source"], "bench")
         self.assertAlmostEqual(wan["bound_rpm"], 300.0)
@@ -92,6 +98,9 @@ class Table(unittest.TestCase):
         self.assertEqual(wan["program"]["figures"]["current_quartiles"],
                          {"median": 290.0, "p25": 285.0, "p75": 295.0})
         self.assertEqual(results["machine"]["cpu"], "Some CPU")
+        # The link's 10 ms plus the server's own 100 us of drawing a frame.
+        self.assertAlmostEqual(wan["expected_rpm"], 60000 / (20 * 10.1))
+        self.assertNotIn("expected_rpm", results["runs"][0])
         self.assertIn("| slow link | 295.0 / 290.0 / 300.0 | 290 (285-295) | 292 (290-294) | "
                       "10250 (10200-10400) | 10000 (9900-10100) | 250 | 300 | 0.97 | "
                       "exit 0, stderr empty |", table)
