@@ -80,7 +80,8 @@ def gather(folder):
     meta = read_meta(folder)
     run = {"system": os.path.basename(folder), "label": meta.get("label", ""),
            "status": meta.get("status", "skipped"), "reason": meta.get("reason", ""),
-           "notes": meta.get("notes", ""), "behind": meta.get("behind", "")}
+           "notes": meta.get("notes", ""), "behind": meta.get("behind", ""),
+           "delay_us": meta.get("delay_us", "")}
     if run["status"] != "ok":
         return run
     readouts = read_json(os.path.join(folder, "readouts.json"))
@@ -106,6 +107,7 @@ def gather(folder):
     run["round_trip_us"], run["round_trip_source"] = trip, source
     # 20 frames a revolution, one round trip each at the least.
     run["bound_rpm"] = 60000 / (20 * trip["median"] / 1000) if trip else None
+    explain_relay(run, folder)
     return run
 
 
@@ -135,6 +137,50 @@ def explain_links(runs):
                 f"{expected:.0f} rpm are expected, and Current is {cq['median'] / expected:.2f} "
                 f"of that.")
         run["notes"] = (run["notes"] + " " if run["notes"] else "") + note
+
+
+def read_relay(folder):
+    """The relay's account of each connection, by number: 1 is the program's, 2 the round-trip
+    tool's, the later ones the bench's."""
+    conns = {}
+    try:
+        with open(os.path.join(folder, "relay.jsonl")) as f:
+            for line in f:
+                try:
+                    c = json.loads(line)
+                    conns[c["connection"]] = c
+                except (ValueError, KeyError):
+                    pass
+    except OSError:
+        pass
+    return conns
+
+
+def explain_relay(run, folder):
+    """Takes a frame through the relay apart: the delay twice, how late the relay passed bytes
+    on (twice), and the server's turnaround, all as the relay measured them on the program's
+    own connection; and the same for the round-trip tool's connection."""
+    conns = read_relay(folder)
+    delay = float(run.get("delay_us") or 0)
+    prog, tool = conns.get(1), conns.get(2)
+    cq = ((run.get("program") or {}).get("figures") or {}).get("current_quartiles")
+    if not prog or not tool or not cq or not delay:
+        return
+    run["relay"] = {"delay_us": delay, "program": prog, "round_trip_tool": tool}
+    frame = 2 * delay + 2 * prog["late_us"]["median"] + prog["turnaround_us"]["median"]
+    trip = 2 * delay + 2 * tool["late_us"]["median"] + tool["turnaround_us"]["median"]
+    note = (f"The relay's own account: on the program's connection it passed bytes on "
+            f"{prog['late_us']['median']:.0f} us late (median; p95 "
+            f"{prog['late_us']['p95']:.0f}) beyond the {delay:.0f} us, and the server answered "
+            f"a frame {prog['turnaround_us']['median']:.0f} us "
+            f"({prog['turnaround_us']['p25']:.0f}-{prog['turnaround_us']['p75']:.0f}) after "
+            f"it was handed over; a frame is thus 2 x {delay:.0f} + 2 x "
+            f"{prog['late_us']['median']:.0f} + {prog['turnaround_us']['median']:.0f} = "
+            f"{frame:.0f} us, {60000 / (20 * frame / 1000):.0f} rpm, against Current "
+            f"{cq['median']:.0f}. On the round-trip tool's connection: "
+            f"{tool['late_us']['median']:.0f} us late, "
+            f"{tool['turnaround_us']['median']:.0f} us turnaround, {trip:.0f} us a trip.")
+    run["notes"] = (run["notes"] + " " if run["notes"] else "") + note
 
 
 def fmt(value, digits=0):

@@ -35,6 +35,15 @@ UNPLACED = {
 }
 
 
+# The relay's lines: the program's connection, the round-trip tool's, one it could not parse.
+RELAY = "\n".join([
+    json.dumps({"connection": 1, "passes": 10, "late_us": {"median": 20.0, "p95": 90.0},
+                "exchanges": 5, "turnaround_us": {"median": 80.0, "p25": 70.0, "p75": 95.0}}),
+    json.dumps({"connection": 2, "passes": 10, "late_us": {"median": 10.0, "p95": 30.0},
+                "exchanges": 5, "turnaround_us": {"median": 40.0, "p25": 35.0, "p75": 45.0}}),
+    "{broken"]) + "\n"
+
+
 class BenchFigures(unittest.TestCase):
     def test_the_first_placement_gives_round_trip_frame_and_speed(self):
         f = report.bench_figures(PLACED)
@@ -78,10 +87,11 @@ class Table(unittest.TestCase):
                            "median": 150.0, "min": 1.0, "p95": 2.0}, "rpm": {"median": 1.0}}},
                        "round_trip.json": {"median": 50.0, "p25": 50.0, "p75": 50.0}})
             write_run(out, "wan", {"label": "slow link", "status": "ok", "program_exit": 0,
-                                   "bench_exit": 0, "behind": "plain"},
+                                   "bench_exit": 0, "behind": "plain", "delay_us": 5000},
                       {"readouts.json": {"found": True, "current_writes": 40, "samples": samples},
                        "bench.json": PLACED, "stderr.txt": "",
-                       "round_trip.json": {"median": 5.0, "p25": 5.0, "p75": 5.0}})
+                       "round_trip.json": {"median": 5.0, "p25": 5.0, "p75": 5.0},
+                       "relay.jsonl": RELAY})
             write_run(out, "none", {"label": "absent", "status": "skipped",
                                     "reason": "not installed"}, {})
             sys.argv = ["report.py", out]
@@ -105,6 +115,9 @@ class Table(unittest.TestCase):
                       "10250 (10200-10400) | 10000 (9900-10100) | 250 | 300 | 0.97 | "
                       "exit 0, stderr empty |", table)
         self.assertIn("| absent | skipped: not installed |", table)
+        # The frame taken apart: twice the delay, twice the relay's lateness, the turnaround.
+        self.assertIn("2 x 5000 + 2 x 20 + 80 = 10120 us, 296 rpm", table)
+        self.assertIn("10060 us a trip", table)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,11 @@
 // Usage: delay-relay --to SOCKET-PATH --delay-us US [--seconds S]
 // It picks a free display number itself, prints it on a line of its own once it listens, and
 // ends after S seconds (default 3600), when its parent goes, or on SIGTERM/SIGINT.
+//
+// When a connection ends it writes one JSON line about it on stderr, so that a round trip
+// through the relay can be taken apart: how late the relay passed bytes on beyond the delay,
+// and the server's turnaround, from the relay's last write to the server until the server's
+// next answer arrived (its waking up and doing what it was sent).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -63,16 +69,45 @@ struct Pipe {
     bool shut = false;  // and everything has been passed on
 };
 
+// Times in microseconds, at most kMaxSamples of them (the first ones).
+struct Samples {
+    static constexpr std::size_t kMaxSamples = 1'000'000;
+    std::vector<double> values;
+    void add(std::int64_t ns) {
+        if (values.size() < kMaxSamples)
+            values.push_back(double(ns) / 1000);
+    }
+    double quantile(double q) {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return values[std::size_t(q * double(values.size() - 1) + 0.5)];
+    }
+};
+
 struct Connection {
     Pipe up, down; // client to server, server to client
     bool failed = false;
+    int number = 0;
+    std::int64_t sentToServer = -1; // when the last write to the server ended, until answered
+    Samples late, turnaround;
     ~Connection() {
+        report();
         if (up.from >= 0)
             close(up.from);
         if (up.to >= 0)
             close(up.to);
     }
     bool done() const { return failed || (up.shut && down.shut); }
+    void report() {
+        std::fprintf(stderr,
+                     "{\"connection\": %d, \"passes\": %zu, \"late_us\": {\"median\": %.1f, "
+                     "\"p95\": %.1f}, \"exchanges\": %zu, \"turnaround_us\": {\"median\": %.1f, "
+                     "\"p25\": %.1f, \"p75\": %.1f}}\n",
+                     number, late.values.size(), late.quantile(0.5), late.quantile(0.95),
+                     turnaround.values.size(), turnaround.quantile(0.5), turnaround.quantile(0.25),
+                     turnaround.quantile(0.75));
+    }
 };
 
 struct Options {
@@ -131,7 +166,7 @@ int connectToServer(const std::string& path) {
     return -1;
 }
 
-void acceptOne(int listener, const Options& o, std::list<Connection>& conns) {
+void acceptOne(int listener, const Options& o, std::list<Connection>& conns, int* accepted) {
     int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (client < 0)
         return;
@@ -146,16 +181,22 @@ void acceptOne(int listener, const Options& o, std::list<Connection>& conns) {
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fcntl(server, F_SETFL, O_NONBLOCK);
     Connection& c = conns.emplace_back();
+    c.number = ++*accepted;
     c.up.from = c.down.to = client;
     c.up.to = c.down.from = server;
 }
 
 // Reads what has arrived on the pipe's source and queues it to be written at now + delay.
-void readInto(Pipe& p, std::int64_t delayNs, bool* failed) {
+void readInto(Connection& c, Pipe& p, std::int64_t delayNs, bool* failed) {
     char buf[65536];
     ssize_t n = read(p.from, buf, sizeof buf);
     if (n > 0) {
-        p.queue.push_back(Chunk{nowNs() + delayNs, std::string(buf, std::size_t(n))});
+        std::int64_t now = nowNs();
+        if (&p == &c.down && c.sentToServer >= 0) {
+            c.turnaround.add(now - c.sentToServer);
+            c.sentToServer = -1;
+        }
+        p.queue.push_back(Chunk{now + delayNs, std::string(buf, std::size_t(n))});
         p.queued += std::size_t(n);
     } else if (n == 0) {
         p.ended = true;
@@ -166,7 +207,7 @@ void readInto(Pipe& p, std::int64_t delayNs, bool* failed) {
 
 // Writes the chunks that are due; once the source has ended and all is written, passes the
 // end on.
-void writeDue(Pipe& p, bool* failed) {
+void writeDue(Connection& conn, Pipe& p, bool* failed) {
     std::int64_t now = nowNs();
     while (!p.queue.empty() && p.queue.front().due <= now) {
         Chunk& c = p.queue.front();
@@ -180,6 +221,9 @@ void writeDue(Pipe& p, bool* failed) {
         p.queued -= std::size_t(n);
         if (c.sent < c.bytes.size())
             return;
+        conn.late.add(nowNs() - c.due);
+        if (&p == &conn.up)
+            conn.sentToServer = nowNs();
         p.queue.pop_front();
     }
     if (p.ended && p.queue.empty() && !p.shut) {
@@ -206,7 +250,8 @@ timespec timeout(const std::list<Connection>& conns, std::int64_t now, std::int6
     return timespec{time_t(wait / 1'000'000'000), long(wait % 1'000'000'000)};
 }
 
-void step(int listener, const Options& o, std::list<Connection>& conns, std::int64_t endAt) {
+void step(int listener, const Options& o, std::list<Connection>& conns, std::int64_t endAt,
+          int* accepted) {
     std::int64_t now = nowNs();
     std::vector<pollfd> fds{{listener, POLLIN, 0}};
     for (Connection& c : conns) {
@@ -222,15 +267,15 @@ void step(int listener, const Options& o, std::list<Connection>& conns, std::int
         const pollfd& client = fds[i++];
         const pollfd& server = fds[i++];
         if (client.revents & (POLLIN | POLLHUP | POLLERR))
-            readInto(c.up, delayNs, &c.failed);
+            readInto(c, c.up, delayNs, &c.failed);
         if (server.revents & (POLLIN | POLLHUP | POLLERR))
-            readInto(c.down, delayNs, &c.failed);
-        writeDue(c.up, &c.failed);
-        writeDue(c.down, &c.failed);
+            readInto(c, c.down, delayNs, &c.failed);
+        writeDue(c, c.up, &c.failed);
+        writeDue(c, c.down, &c.failed);
     }
     conns.remove_if([](const Connection& c) { return c.done(); });
     if (fds[0].revents & POLLIN)
-        acceptOne(listener, o, conns);
+        acceptOne(listener, o, conns, accepted);
 }
 
 } // namespace
@@ -257,8 +302,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::list<Connection> conns;
     std::int64_t endAt = nowNs() + std::int64_t(o.seconds * 1e9);
+    int accepted = 0;
     while (!g_stop && nowNs() < endAt)
-        step(listener, o, conns, endAt);
+        step(listener, o, conns, endAt, &accepted);
     conns.clear();
     close(listener);
     return 0;
