@@ -167,19 +167,19 @@ def explain_relay(run, folder):
     if not prog or not tool or not cq or not delay:
         return
     run["relay"] = {"delay_us": delay, "program": prog, "round_trip_tool": tool}
-    frame = 2 * delay + 2 * prog["late_us"]["median"] + prog["turnaround_us"]["median"]
-    trip = 2 * delay + 2 * tool["late_us"]["median"] + tool["turnaround_us"]["median"]
-    note = (f"The relay's own account: on the program's connection it passed bytes on "
-            f"{prog['late_us']['median']:.0f} us late (median; p95 "
-            f"{prog['late_us']['p95']:.0f}) beyond the {delay:.0f} us, and the server answered "
-            f"a frame {prog['turnaround_us']['median']:.0f} us "
-            f"({prog['turnaround_us']['p25']:.0f}-{prog['turnaround_us']['p75']:.0f}) after "
-            f"it was handed over; a frame is thus 2 x {delay:.0f} + 2 x "
-            f"{prog['late_us']['median']:.0f} + {prog['turnaround_us']['median']:.0f} = "
-            f"{frame:.0f} us, {60000 / (20 * frame / 1000):.0f} rpm, against Current "
-            f"{cq['median']:.0f}. On the round-trip tool's connection: "
-            f"{tool['late_us']['median']:.0f} us late, "
-            f"{tool['turnaround_us']['median']:.0f} us turnaround, {trip:.0f} us a trip.")
+    # A revolution is the sum of its frames: their means add up, their medians do not.
+    late, turn = prog["late_us"], prog["turnaround_us"]
+    frame = 2 * delay + 2 * late["mean"] + turn["mean"]
+    trip = 2 * delay + 2 * tool["late_us"]["mean"] + tool["turnaround_us"]["mean"]
+    note = (f"The relay's own account of the program's connection: it passed bytes on "
+            f"{late['mean']:.0f} us late on average (median {late['median']:.0f}, p95 "
+            f"{late['p95']:.0f}) beyond the {delay:.0f} us each way, and the server answered a "
+            f"frame {turn['mean']:.0f} us on average (median {turn['median']:.0f}) after it was "
+            f"handed over; so a frame takes 2 x {delay:.0f} + 2 x {late['mean']:.0f} + "
+            f"{turn['mean']:.0f} = {frame:.0f} us on average, {60000 / (20 * frame / 1000):.0f} "
+            f"rpm, against Current {cq['median']:.0f}. On the round-trip tool's connection: "
+            f"{tool['late_us']['mean']:.0f} us late, {tool['turnaround_us']['mean']:.0f} us "
+            f"turnaround, {trip:.0f} us a trip on average.")
     run["notes"] = (run["notes"] + " " if run["notes"] else "") + note
 
 

@@ -37,10 +37,12 @@ UNPLACED = {
 
 # The relay's lines: the program's connection, the round-trip tool's, one it could not parse.
 RELAY = "\n".join([
-    json.dumps({"connection": 1, "passes": 10, "late_us": {"median": 20.0, "p95": 90.0},
-                "exchanges": 5, "turnaround_us": {"median": 80.0, "p25": 70.0, "p75": 95.0}}),
-    json.dumps({"connection": 2, "passes": 10, "late_us": {"median": 10.0, "p95": 30.0},
-                "exchanges": 5, "turnaround_us": {"median": 40.0, "p25": 35.0, "p75": 45.0}}),
+    json.dumps({"connection": 1, "passes": 10,
+                "late_us": {"mean": 20.0, "median": 15.0, "p95": 90.0}, "exchanges": 5,
+                "turnaround_us": {"mean": 80.0, "median": 75.0, "p25": 70.0, "p75": 95.0}}),
+    json.dumps({"connection": 2, "passes": 10,
+                "late_us": {"mean": 10.0, "median": 9.0, "p95": 30.0}, "exchanges": 5,
+                "turnaround_us": {"mean": 40.0, "median": 39.0, "p25": 35.0, "p75": 45.0}}),
     "{broken"]) + "\n"
 
 
@@ -116,8 +118,8 @@ class Table(unittest.TestCase):
                       "exit 0, stderr empty |", table)
         self.assertIn("| absent | skipped: not installed |", table)
         # The frame taken apart: twice the delay, twice the relay's lateness, the turnaround.
-        self.assertIn("2 x 5000 + 2 x 20 + 80 = 10120 us, 296 rpm", table)
-        self.assertIn("10060 us a trip", table)
+        self.assertIn("2 x 5000 + 2 x 20 + 80 = 10120 us on average, 296 rpm", table)
+        self.assertIn("10060 us a trip on average", table)
 
 
 if __name__ == "__main__":

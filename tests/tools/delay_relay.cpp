@@ -77,6 +77,12 @@ struct Samples {
         if (values.size() < kMaxSamples)
             values.push_back(double(ns) / 1000);
     }
+    double mean() const {
+        double sum = 0;
+        for (double v : values)
+            sum += v;
+        return values.empty() ? 0 : sum / double(values.size());
+    }
     double quantile(double q) {
         if (values.empty())
             return 0;
@@ -101,11 +107,12 @@ struct Connection {
     bool done() const { return failed || (up.shut && down.shut); }
     void report() {
         std::fprintf(stderr,
-                     "{\"connection\": %d, \"passes\": %zu, \"late_us\": {\"median\": %.1f, "
-                     "\"p95\": %.1f}, \"exchanges\": %zu, \"turnaround_us\": {\"median\": %.1f, "
-                     "\"p25\": %.1f, \"p75\": %.1f}}\n",
-                     number, late.values.size(), late.quantile(0.5), late.quantile(0.95),
-                     turnaround.values.size(), turnaround.quantile(0.5), turnaround.quantile(0.25),
+                     "{\"connection\": %d, \"passes\": %zu, \"late_us\": {\"mean\": %.1f, "
+                     "\"median\": %.1f, \"p95\": %.1f}, \"exchanges\": %zu, \"turnaround_us\": "
+                     "{\"mean\": %.1f, \"median\": %.1f, \"p25\": %.1f, \"p75\": %.1f}}\n",
+                     number, late.values.size(), late.mean(), late.quantile(0.5),
+                     late.quantile(0.95), turnaround.values.size(), turnaround.mean(),
+                     turnaround.quantile(0.5), turnaround.quantile(0.25),
                      turnaround.quantile(0.75));
     }
 };
