@@ -267,6 +267,10 @@ def main():
         json.dump({"machine": read_meta(out), "runs": runs}, f, indent=1)
     write_table(runs, os.path.join(out, "table.md"))
     write_plot_data(runs, os.path.join(out, "plot.dat"))
+    spreads = sorted({r["figures"]["frame_spread"] for r in runs
+                      if r["status"] == "ok" and r.get("figures")})
+    with open(os.path.join(out, "plot-vars.gp"), "w") as f:
+        f.write(f'frame_spread = "{", ".join(spreads) or "-"}"\n')
 
 
 if __name__ == "__main__":
