@@ -198,21 +198,28 @@ std::string startXvncWithViewer(ServerGroup& g, const std::string& host, const T
         return "";
     g.start({"vncviewer", "-ViewOnly", "-Shared", dir.path() + "/vnc.sock"}, {"DISPLAY=" + host},
             dir.path() + "/viewer.log", false);
-    return waitForLine(dir.path() + "/xvnc.log", "Connections: accepted", 10) ? display : "";
+    if (waitForLine(dir.path() + "/xvnc.log", "Connections: accepted", 10))
+        return display;
+    g.setError("the viewer did not connect: " + tail(dir.path() + "/viewer.log"));
+    return "";
 }
 
 // weston makes the X display itself and starts Xwayland on the first connection to it; its log
 // names the display.
 std::string startXwayland(ServerGroup& g, const TempDir& dir) {
     std::string runtime = dir.path() + "/xdg";
-    if (mkdir(runtime.c_str(), 0700) != 0)
+    if (mkdir(runtime.c_str(), 0700) != 0) {
+        g.setError("cannot make " + runtime);
         return "";
+    }
     std::string log = dir.path() + "/weston.log";
     g.start({"weston", "--backend=headless-backend.so", "--xwayland", "--width=1024",
              "--height=768", "--socket=torvane-test", "--idle-time=0", "--log=" + log},
             {"XDG_RUNTIME_DIR=" + runtime}, dir.path() + "/weston.out", false);
     std::string display;
-    waitForLine(log, "xserver listening on display ", 20, &display);
+    if (!waitForLine(log, "xserver listening on display ", 20, &display))
+        g.setError("weston made no X display: " + tail(log) + " " +
+                   tail(dir.path() + "/weston.out"));
     return display;
 }
 

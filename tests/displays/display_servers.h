@@ -26,6 +26,7 @@ class ServerGroup {
                       const std::string& log, bool displayFd, double seconds = 20);
     void stop(); // every group started, SIGTERM then SIGKILL
     const std::string& error() const { return error_; }
+    void setError(const std::string& why) { error_ = why; }
 
   private:
     std::vector<pid_t> groups_;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ const System kSystems[] = {
     {"XwaylandInWeston", {"weston", "Xwayland"}, displays::startXwayland},
 };
 
+// Failure messages name the system rather than print its bytes.
+void PrintTo(const System& system, std::ostream* out) {
+    *out << system.name;
+}
+
 class ProgramOn : public testing::TestWithParam<System> {};
 
 bool numberAbove0(const std::string& text) {
@@ -57,7 +63,7 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     ASSERT_FALSE(dir.path().empty());
     displays::ServerGroup servers;
     std::string display = system.start(servers, dir);
-    ASSERT_FALSE(display.empty()) << system.name << " did not start: " << servers.error();
+    ASSERT_FALSE(display.empty()) << servers.error();
 
     testsupport::Process program({TORVANE_EXE}, display);
     testsupport::XClient x(display.c_str());
