@@ -1,33 +1,53 @@
-# Torvane: `make run` to see it, `make test` to prove it. Both install what is missing first.
-BUILD      ?= build
-ASAN_BUILD ?= build-asan
-JOBS       ?= $(shell nproc)
-CMAKE_ARGS ?=
-SECONDS    ?= 0
-REVOLUTIONS ?= 100000
-UNMAPPED   ?= 120
+# Torvane: `make run` to see it, `make test` to prove it, `make package` to ship it. Each one
+# installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/).
+BUILD         ?= build
+ASAN_BUILD    ?= build-asan
+PACKAGE_BUILD ?= build-package
+JOBS          ?= $(shell nproc)
+CMAKE_ARGS    ?=
+SECONDS       ?= 0
+REVOLUTIONS   ?= 100000
+UNMAPPED      ?= 120
 
-.PHONY: all deps build build-asan run test test-plain test-asan soak valgrind bench format clean
+.PHONY: all deps torvane build build-asan run test test-plain test-asan soak valgrind bench \
+        bench-figures package \
+        format clean
 
 all: build
 
+# Everything building and testing needs.
 deps:
-	@bash scripts/install-deps
+	@bash scripts/install-deps run test
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+# $(BUILD) is configured once with the tests and benchmarks off (all a run needs); a target
+# that needs more switches it on, and it stays on.
+define configure
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORVANE_WERROR=ON \
+	    -DBUILD_TESTING=OFF -DTORVANE_BENCH=OFF $(1) $(CMAKE_ARGS); \
+	elif [ -n "$(strip $(1))" ]; then cmake $(BUILD) $(1) >/dev/null; fi
+endef
 
-$(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTORVANE_SANITIZE=ON $(CMAKE_ARGS)
+# The program alone.
+torvane:
+	@bash scripts/install-deps run
+	$(call configure,)
+	cmake --build $(BUILD) -j $(JOBS) --target torvane
 
-build: deps $(BUILD)/CMakeCache.txt
+# Everything: the program, the tests, the benchmarks, the packaging files.
+build:
+	@bash scripts/install-deps run test
+	$(call configure,-DBUILD_TESTING=ON -DTORVANE_BENCH=ON)
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+build-asan:
+	@bash scripts/install-deps run test
+	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	  -DTORVANE_SANITIZE=ON -DTORVANE_WERROR=ON $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# On the desktop's display when there is one, else on a private Xvfb.
-run: build
+# On the desktop's display when there is one, else on a private Xvfb, printing the readouts.
+run: torvane
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/src/torvane; \
 	else bash scripts/with-xvfb bash scripts/run-headless $(BUILD)/src/torvane $(SECONDS); fi
 
@@ -46,18 +66,40 @@ soak: build
 	bash scripts/with-xvfb $(BUILD)/tests/torvane-soak $(BUILD)/src/torvane $(REVOLUTIONS) $(UNMAPPED)
 
 # A few seconds of the program under valgrind's memcheck on a private Xvfb, ended by Ctrl+C.
-valgrind: build
+valgrind: torvane
+	@bash scripts/install-deps dev
 	bash scripts/with-xvfb bash scripts/valgrind-run $(BUILD)/src/torvane
 
-bench: build
-	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/torvane-bench; \
-	else bash scripts/with-xvfb $(BUILD)/bench/torvane-bench; fi
+# torvane-bench on $DISPLAY, or on a private Xvfb of its own when there is none
+# (BENCH_ARGS=--xvfb asks for the private one anyway).
+BENCH_ARGS ?=
+define build_bench
+	@bash scripts/install-deps run bench $(1)
+	$(call configure,-DTORVANE_BENCH=ON)
+	cmake --build $(BUILD) -j $(JOBS) --target torvane-bench
+endef
+
+bench:
+	$(call build_bench,)
+	$(BUILD)/bench/torvane-bench $(BENCH_ARGS)
+
+# The README's figures and bench/companion/frame-times.png, from one run on a private Xvfb.
+bench-figures:
+	$(call build_bench,dev)
+	bash bench/companion/figures.sh $(BUILD)/bench/torvane-bench README.md
+
+# The Debian packages, built with Debian's compiler flags in a build of their own, checked by
+# lintian and by running what they install.
+package:
+	@bash scripts/install-deps run bench package
+	bash scripts/make-package $(PACKAGE_BUILD) $(JOBS)
 
 format:
+	@bash scripts/install-deps dev
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)
 
 # Torvane and torvane-bench on each display system this machine can start privately (Xvfb,
 # Xephyr, Xvnc with and without a viewer, Xorg's dummy driver, Xwayland in weston, ssh -X, a
@@ -67,7 +109,9 @@ DISPLAYS_SECONDS ?= 20
 DISPLAYS_BENCH_SECONDS ?= 20
 
 .PHONY: displays
-displays: build
-	bash scripts/install-deps displays
+displays:
+	@bash scripts/install-deps run test displays
+	$(call configure,-DBUILD_TESTING=ON -DTORVANE_BENCH=ON)
+	cmake --build $(BUILD) -j $(JOBS)
 	RUN_SECONDS=$(DISPLAYS_SECONDS) BENCH_SECONDS=$(DISPLAYS_BENCH_SECONDS) \
 	  bash scripts/displays/run $(BUILD) $(DISPLAYS_OUT)

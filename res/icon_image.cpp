@@ -1,4 +1,5 @@
-// DecodeIconImage: the RT_ICON layout read back into pixels.
+// DecodeIconImage: the RT_ICON layout read back into pixels; ScaleIconImage: those pixels at the
+// desktop's icon sizes, kept crisp.
 #include "icon_image.h"
 
 namespace {
@@ -71,4 +72,27 @@ std::optional<IconPixels> DecodeIconImage(const BYTE* data, std::size_t size) {
         }
     }
     return out;
+}
+
+static bool IsWholeFactor(int from, int to) {
+    return from > 0 && to > 0 && (to % from == 0 || from % to == 0);
+}
+
+std::optional<IconPixels> ScaleIconImage(const IconPixels& source, int size) {
+    if (!IsWholeFactor(source.width, size) || !IsWholeFactor(source.height, size))
+        return std::nullopt;
+    IconPixels scaled{size, size, {}, {}};
+    scaled.indices.reserve(std::size_t(size) * std::size_t(size));
+    scaled.rgba.reserve(std::size_t(size) * std::size_t(size) * 4);
+    for (int y = 0; y < size; ++y) {
+        int sy = y * source.height / size;
+        for (int x = 0; x < size; ++x) {
+            std::size_t at =
+                std::size_t(sy) * std::size_t(source.width) + std::size_t(x * source.width / size);
+            scaled.indices.push_back(source.indices[at]);
+            scaled.rgba.insert(scaled.rgba.end(), source.rgba.begin() + std::ptrdiff_t(at * 4),
+                               source.rgba.begin() + std::ptrdiff_t(at * 4 + 4));
+        }
+    }
+    return scaled;
 }

@@ -18,3 +18,8 @@ struct IconPixels {
 // Decodes uncompressed images of 1, 4 or 8 bits a pixel with a palette; anything else, or data
 // too short for what its header announces, gives nothing.
 std::optional<IconPixels> DecodeIconImage(const BYTE* data, std::size_t size);
+
+// The image at size x size pixels without smoothing: each pixel is the one it lands on in the
+// source (a whole factor up repeats pixels, a whole factor down keeps every n-th). Sizes that
+// are no whole multiple or divisor of the source's width and height give nothing.
+std::optional<IconPixels> ScaleIconImage(const IconPixels& source, int size);

@@ -1,6 +1,6 @@
 // The resource table and the two dialog templates. The templates are written with the style
-// constants so that they read as the layout they describe; the tests check them against the
-// numbers of the layout tables.
+// constants so that they read as the layout they describe; the tests check them number for
+// number.
 #include "resources.h"
 
 #include "control_ids.h"

@@ -1,5 +1,5 @@
 // DRAW, pure half: the motor frame. Owns the drawing tools' colour table, the tool handles and
-// the picture size the frame is drawn at, and DrawMotorFrame: the crank step, then the 13 rows
+// the picture size the frame is drawn at, and DrawMotorFrame: the crank step, then the 13 steps
 // of the drawing sequence on a DrawingSurface. Calls no window-system function itself.
 //
 // The geometry decides single pixels, so the arithmetic follows fixed rules: every operation in
@@ -114,19 +114,19 @@ static void SelectTools(const DrawingSurface* hdc, int nBrush, int nPen) {
     hdc->pfnSelectObject(hdc->hdc, dtTools.hpen[nPen]);
 }
 
-// A bar of the cylinder between fractions fx..fx+fw of W and fy..fy+fh of H (rows 1 to 4, 6).
+// A bar of the cylinder between fractions fx..fx+fw of W and fy..fy+fh of H (steps 1 to 4, 6).
 static void DrawBar(const DrawingSurface* hdc, EXT W, EXT H, EXT fx, EXT fw, EXT fy, EXT fh) {
     hdc->pfnRectangle(hdc->hdc, T(W * fx), T(H * fy), T(W * fw + R(W * fx)), T(H * fh + R(H * fy)));
 }
 
 // An ellipse with semi-axes f*W and f*H about the crank axis (half, 0.7H); d is the diameter
-// fraction 2f, its own constant as in the documented rows.
+// fraction 2f, given as a constant of its own like every other fraction of the picture.
 static void DrawRound(const DrawingSurface* hdc, EXT W, EXT H, EXT half, EXT f, EXT d) {
     hdc->pfnEllipse(hdc->hdc, T(half - W * f), T(H * F0_7 - H * f), T((W * d - R(W * f)) + half),
                     T((H * d - R(H * f)) + R(H * F0_7)));
 }
 
-// Rows 1 to 6; the fins find CRIMSON selected by the caller.
+// Steps 1 to 6; the fins find CRIMSON selected by the caller.
 static void DrawFixedParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half) {
     DrawBar(hdc, W, H, F0_35, F0_3, F0_3, F0_02);  // fin 1
     DrawBar(hdc, W, H, F0_35, F0_3, F0_35, F0_02); // fin 2

@@ -1,14 +1,19 @@
 // The start-up code: opens the display, hands the layer the program's resources and calls
 // WinMain with the program instance, no previous instance, a command line that is never read
 // and the normal show state; its result is the exit code.
+#include "cmdline.h"
 #include "resources.h"
 #include "torvane.h"
 
-int main() {
+int main(int argc, char** argv) {
     const HINSTANCE hInstance = 1;
 
     PlatformCloseOnSignals(0); // Ctrl+C from here on waits for the main window to close it
-    if (!PlatformOpenDisplay(nullptr))
+    CommandLine cl;
+    ParseCommandLine(argc, argv, &cl);
+    if (cl.nAction != CMD_RUN)
+        return AnswerCommandLine(&cl, stdout, stderr);
+    if (!PlatformOpenDisplay(cl.lpszDisplay))
         return 1;
     SetResourceTable(hInstance, g_Resources, g_nResources);
     int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);

@@ -31,7 +31,7 @@ void FillMainClass(WNDCLASS* pwc, HINSTANCE hInstance);
 // ---------------------------------------------------------------------------------------------
 // DRAW: drawing tools.
 
-// Colour slots, in table order: the order of creation and of release.
+// Colour slots, in the order of creation and of release.
 enum { SILVER, BLUE, GREEN, BLACK, RED, AQUA, CRIMSON, NUM_TOOLS };
 
 struct DrawingTools {

@@ -2,33 +2,143 @@
 #include "report.h"
 
 #include "json.h"
+#include "options.h"
 
-#include <cstdio>
+#include "torvane_version.h"
+
+#include <cmath>
 
 namespace bench {
+
+const char* const kRunnerNames[RUNNERS] = {"ours", "minimal", "xlib", "cairo", "round_trip"};
+
 namespace {
 
-void line(std::FILE* out, const char* label, const Summary& s, const char* unit) {
-    std::fprintf(out, "%-38s mean %9.2f  median %9.2f  p95 %9.2f  min %9.2f %s\n", label, s.mean,
-                 s.median, s.p95, s.min, unit);
+// ---------------------------------------------------------------------------------------------
+// Text.
+
+void line(std::FILE* out, const std::string& label, const Summary& s, const char* unit) {
+    std::fprintf(out,
+                 "  %-34s median %9.2f  p25 %9.2f  p75 %9.2f  p95 %9.2f  min %9.2f  mean %9.2f "
+                 "%s\n",
+                 label.c_str(), s.median, s.p25, s.p75, s.p95, s.min, s.mean, unit);
 }
 
-void runnerText(std::FILE* out, const RunnerFigures& f) {
-    char label[64];
-    std::snprintf(label, sizeof label, "%s frame (draw+copy+show)", f.name.c_str());
-    line(out, label, f.frameUs, "us");
-    std::snprintf(label, sizeof label, "%s   issue (draw requests)", f.name.c_str());
-    line(out, label, f.issueUs, "us");
-    std::snprintf(label, sizeof label, "%s   wait (copy, round trip)", f.name.c_str());
-    line(out, label, f.waitUs, "us");
-    std::snprintf(label, sizeof label, "%s speed", f.name.c_str());
-    line(out, label, f.rpm, "rpm");
+void runnerText(std::FILE* out, int n, const RunnerFigures& f) {
+    std::string name = kRunnerNames[n];
+    line(out, name + " frame", f.frameUs, "us");
+    line(out, name + " first frame", f.firstFrameUs, "us");
+    if (f.split) {
+        line(out, name + "   issue (draw requests)", f.issueUs, "us");
+        line(out, name + "   wait (copy, round trip)", f.waitUs, "us");
+    }
+    line(out, name + " speed", f.speedRpm, "rpm");
+}
+
+void loopText(std::FILE* out, const LoopFigures& l) {
+    std::fprintf(out,
+                 "  %-34s median %5.1f%%  p25 %5.1f%%  p75 %5.1f%%; %.1f%% of all loop time "
+                 "(%ld turns cut short)\n",
+                 "ours loop outside timed", 100 * l.untimedShare.median, 100 * l.untimedShare.p25,
+                 100 * l.untimedShare.p75, 100 * l.untimedShareOfAll, l.cutShort);
+    line(out, "ours   loop turn", l.loopUs, "us");
+    line(out, "ours   main loop's pump", l.pumpUs, "us");
+    line(out, "ours   pumps and contexts", l.betweenUs, "us");
+    line(out, "ours   readout step", l.afterUs, "us");
+}
+
+// In the manner of the classic one-line results of X performance tools: repetitions, the time
+// of one, the rate, and what was measured.
+void headline(std::FILE* out, const PlacementFigures& p) {
+    const RunnerFigures& o = p.runners[OURS];
+    double ms = o.frameUs.median / 1000.0;
+    std::fprintf(out, "%9ld reps @ %8.4f msec (%8.1f/sec): ours frame, %s, %.0f rpm\n",
+                 o.revolutions * 20, ms, ms > 0 ? 1.0 / ms * 1000.0 : 0.0, p.placement.c_str(),
+                 o.speedRpm.median);
+}
+
+// A revolution is at least 20 round trips: the highest speed the connection allows.
+double roundTripLimitRpm(const Summary& roundTripUs) {
+    return roundTripUs.median > 0 ? 60e6 / (20 * roundTripUs.median) : 0;
+}
+
+std::string cpuText(int cpu) {
+    return cpu < 0 ? std::string("an unknown CPU") : "CPU " + std::to_string(cpu);
+}
+
+void placementText(std::FILE* out, const PlacementFigures& p) {
+    std::fprintf(out,
+                 "\nplacement %s: the benchmark on %s, the X server on %s; %ld rounds in %.1f s\n",
+                 p.placement.c_str(), cpuText(p.clientCpu).c_str(), cpuText(p.serverCpu).c_str(),
+                 p.rounds, p.seconds);
+    line(out, "round trip (bare XSync)", p.roundTripUs, "us");
+    std::fprintf(out, "  %-34s %.0f rpm (20 frames of one median round trip each)\n",
+                 "the round trip alone allows", roundTripLimitRpm(p.roundTripUs));
+    for (int n = 0; n < kMotorRunners; ++n) {
+        runnerText(out, n, p.runners[n]);
+        if (n == OURS)
+            loopText(out, p.loop);
+    }
+    for (const RatioFigures& r : p.ratios)
+        std::fprintf(out, "  %-34s median %.3f  p25 %.3f  p75 %.3f  (%zu paired rounds)\n",
+                     ("ratio " + r.name).c_str(), r.ratio.median, r.ratio.p25, r.ratio.p75,
+                     r.ratio.count);
+    std::fprintf(out, "  program readouts: current %s, average %s, fastest %s rpm\n",
+                 p.current.c_str(), p.average.c_str(), p.fastest.c_str());
+    headline(out, p);
+}
+
+void headerText(std::FILE* out, const Report& r) {
+    std::fprintf(out, "%s\n", versionText().c_str());
+    std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", r.display.c_str(),
+                 r.vendor.c_str(), r.release.c_str(), r.screenDepth, r.screenWidth, r.screenHeight,
+                 r.privateServer ? " (a private Xvfb started for the run)" : "");
+    std::fprintf(out, "machine: %d CPUs, %s\n", r.cpus, r.cpu.c_str());
+    std::fprintf(out, "picture %dx%d; the order of each round drawn from seed %llu\n", r.width,
+                 r.height, static_cast<unsigned long long>(r.seed));
+    std::fprintf(out, "windows side by side, fully on the screen:");
+    for (std::size_t n = 0; n < r.windows.size(); ++n) {
+        const WindowPlace& w = r.windows[n];
+        std::fprintf(out, "%s %s %dx%d at %d,%d", n ? ";" : "", w.name.c_str(), w.width, w.height,
+                     w.x, w.y);
+    }
+    std::fprintf(out, "\n");
+    if (r.counted)
+        std::fprintf(out,
+                     "program's loop as the X server counts it (%ld turns): %.3f round trips and "
+                     "%.1f requests a frame\n",
+                     r.countedTurns, double(r.countedReplies) / double(20 * r.countedTurns),
+                     double(r.countedRequests) / double(20 * r.countedTurns));
+    else
+        std::fprintf(out, "program's loop not counted: %s\n", r.notCounted.c_str());
+}
+
+void startText(std::FILE* out, const char* name, const Report::Start& s) {
+    std::fprintf(out, "%-8s connection to first frame: %6.1f ms", name, s.connectToFirstFrameMs);
+    if (s.requests >= 0)
+        std::fprintf(out, ", %ld requests and %ld round trips as the server counts them\n",
+                     s.requests, s.roundTrips);
+    else
+        std::fprintf(out, " (the server could not count its requests)\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// JSON.
+
+void startJson(JsonWriter& j, const char* key, const Report::Start& s) {
+    j.beginObject(key)
+        .number("connect_to_first_frame_ms", s.connectToFirstFrameMs)
+        .integer("requests", s.requests)
+        .integer("round_trips", s.roundTrips)
+        .endObject();
 }
 
 void summaryJson(JsonWriter& j, const char* key, const Summary& s) {
     j.beginObject(key)
         .number("mean", s.mean)
         .number("median", s.median)
+        .number("p25", s.p25)
+        .number("p75", s.p75)
         .number("p95", s.p95)
         .number("min", s.min)
         .number("max", s.max)
@@ -36,129 +146,176 @@ void summaryJson(JsonWriter& j, const char* key, const Summary& s) {
         .endObject();
 }
 
-void runnerJson(JsonWriter& j, const RunnerFigures& f) {
-    j.beginObject(f.name).integer("revolutions", f.revolutions);
+void runnerJson(JsonWriter& j, int n, const RunnerFigures& f) {
+    j.beginObject(kRunnerNames[n]).integer("revolutions", f.revolutions);
     summaryJson(j, "frame_us", f.frameUs);
-    summaryJson(j, "issue_us", f.issueUs);
-    summaryJson(j, "wait_us", f.waitUs);
-    summaryJson(j, "untimed_us", f.untimedUs);
-    summaryJson(j, "untimed_pump_us", f.pumpUs);
-    summaryJson(j, "untimed_open_us", f.openUs);
-    summaryJson(j, "untimed_close_us", f.closeUs);
-    summaryJson(j, "rpm", f.rpm);
+    summaryJson(j, "first_frame_us", f.firstFrameUs);
+    summaryJson(j, "speed_rpm", f.speedRpm);
+    if (f.split) {
+        summaryJson(j, "issue_us", f.issueUs);
+        summaryJson(j, "wait_us", f.waitUs);
+    }
+    j.endObject();
+}
+
+void loopJson(JsonWriter& j, const LoopFigures& l) {
+    j.beginObject("loop");
+    summaryJson(j, "untimed_share", l.untimedShare);
+    j.number("untimed_share_of_all", l.untimedShareOfAll).integer("cut_short", l.cutShort);
+    summaryJson(j, "turn_us", l.loopUs);
+    summaryJson(j, "timed_us", l.timedUs);
+    summaryJson(j, "main_pump_us", l.pumpUs);
+    summaryJson(j, "pumps_and_contexts_us", l.betweenUs);
+    summaryJson(j, "readout_step_us", l.afterUs);
+    j.endObject();
+}
+
+void placementJson(JsonWriter& j, const PlacementFigures& p) {
+    j.beginObject()
+        .string("placement", p.placement)
+        .integer("client_cpu", p.clientCpu)
+        .integer("server_cpu", p.serverCpu)
+        .integer("rounds", p.rounds)
+        .number("seconds", p.seconds);
+    summaryJson(j, "round_trip_us", p.roundTripUs);
+    j.number("round_trip_limit_rpm", roundTripLimitRpm(p.roundTripUs));
+    j.beginObject("runners");
+    for (int n = 0; n < kMotorRunners; ++n)
+        runnerJson(j, n, p.runners[n]);
+    j.endObject();
+    loopJson(j, p.loop);
+    j.beginObject("ratios");
+    for (const RatioFigures& r : p.ratios)
+        summaryJson(j, r.name.c_str(), r.ratio);
+    j.endObject();
+    j.beginObject("readouts")
+        .string("current", p.current)
+        .string("average", p.average)
+        .string("fastest", p.fastest)
+        .endObject();
+    j.endObject();
+}
+
+void headerJson(JsonWriter& j, const Report& r) {
+    j.integer("schema", 1).string("version", TORVANE_VERSION);
+    j.beginObject("display")
+        .string("name", r.display)
+        .string("vendor", r.vendor)
+        .string("release", r.release)
+        .integer("release_number", r.releaseNumber)
+        .integer("depth", r.screenDepth)
+        .integer("width", r.screenWidth)
+        .integer("height", r.screenHeight)
+        .boolean("private_server", r.privateServer)
+        .endObject();
+    j.beginObject("machine").integer("cpus", r.cpus).string("cpu", r.cpu).endObject();
+    j.beginObject("picture").integer("width", r.width).integer("height", r.height).endObject();
+    j.integer("seed", static_cast<long long>(r.seed));
+    j.beginObject("windows");
+    for (const WindowPlace& w : r.windows)
+        j.beginObject(w.name)
+            .integer("x", w.x)
+            .integer("y", w.y)
+            .integer("width", w.width)
+            .integer("height", w.height)
+            .endObject();
     j.endObject();
 }
 
 } // namespace
 
-RunnerFigures figuresOf(const std::string& name, int runner,
-                        const std::vector<FrameSample>& samples) {
+RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples) {
     RunnerFigures f;
-    f.name = name;
-    std::vector<double> frame, issue, wait, untimed, pump, open, close, rpm;
+    f.split = runner != OURS;
+    std::vector<double> rest, first, issue, wait, rpm;
     double revolutionUs = 0;
     for (const FrameSample& s : samples) {
         if (s.runner != runner)
             continue;
-        frame.push_back(s.frameUs);
+        (s.frame == 0 ? first : rest).push_back(s.frameUs);
         issue.push_back(s.issueUs);
         wait.push_back(s.waitUs);
-        untimed.push_back(s.untimedUs);
-        pump.push_back(s.pumpUs);
-        open.push_back(s.openUs);
-        close.push_back(s.closeUs);
         revolutionUs += s.frameUs;
         if (s.frame == 19) { // a revolution's samples are always complete and in order
-            rpm.push_back(revolutionUs > 0 ? 60e6 / revolutionUs : 0);
+            rpm.push_back(60e6 / revolutionUs);
             revolutionUs = 0;
         }
     }
     f.revolutions = long(rpm.size());
-    f.frameUs = summarize(frame);
-    f.issueUs = summarize(issue);
-    f.waitUs = summarize(wait);
-    f.untimedUs = summarize(untimed);
-    f.pumpUs = summarize(pump);
-    f.openUs = summarize(open);
-    f.closeUs = summarize(close);
-    f.rpm = summarize(rpm);
+    f.frameUs = summarize(rest);
+    f.firstFrameUs = summarize(first);
+    f.speedRpm = summarize(rpm);
+    if (f.split) {
+        f.issueUs = summarize(issue);
+        f.waitUs = summarize(wait);
+    }
     return f;
 }
 
+LoopFigures loopFiguresOf(const std::vector<LoopSample>& loops, long cutShort) {
+    LoopFigures l;
+    std::vector<double> loop, timed, pump, between, after, share;
+    double all = 0, untimed = 0;
+    for (const LoopSample& s : loops) {
+        loop.push_back(s.loopUs);
+        timed.push_back(s.timedUs);
+        pump.push_back(s.pumpUs);
+        between.push_back(s.betweenUs);
+        after.push_back(s.afterUs);
+        share.push_back(s.untimedShare());
+        all += s.loopUs;
+        untimed += s.loopUs - s.timedUs;
+    }
+    l.loopUs = summarize(loop);
+    l.timedUs = summarize(timed);
+    l.pumpUs = summarize(pump);
+    l.betweenUs = summarize(between);
+    l.afterUs = summarize(after);
+    l.untimedShare = summarize(share);
+    l.untimedShareOfAll = all > 0 ? untimed / all : 0;
+    l.cutShort = cutShort;
+    return l;
+}
+
 void printText(const Report& r, std::FILE* out) {
-    std::fprintf(out, "display %s: %s %d, depth %d; %d CPUs, %s\n", r.display.c_str(),
-                 r.vendor.c_str(), r.vendorRelease, r.screenDepth, r.cpus, r.cpu.c_str());
-    std::fprintf(out,
-                 "picture %dx%d; %ld rounds in %.1f s, each one revolution (20 frames) of "
-                 "every runner, in rotating order\n",
-                 r.width, r.height, r.rounds, r.seconds);
-    std::fprintf(out,
-                 "program readouts (ms counter, %ld steps with warm-up): current %s, average %s, "
-                 "fastest %s rpm\n",
-                 r.programSteps, r.current.c_str(), r.average.c_str(), r.fastest.c_str());
-    line(out, "program RunRevolution, us counter", r.programMicroRpm, "rpm");
-    runnerText(out, r.ours);
-    std::fprintf(out, "%-38s mean %9.2f us per frame = %.1f%% of the timed work\n",
-                 "ours untimed (pump, contexts)", r.ours.untimedUs.mean,
-                 100 * ratio(r.ours.untimedUs.mean, r.ours.frameUs.mean));
-    line(out, "ours   untimed pump", r.ours.pumpUs, "us");
-    line(out, "ours   untimed open contexts", r.ours.openUs, "us");
-    line(out, "ours   untimed close contexts", r.ours.closeUs, "us");
-    runnerText(out, r.raw);
-    runnerText(out, r.rawWoken);
-    runnerText(out, r.cairo);
-    std::fprintf(out, "%-38s mean %.3f  median %.3f\n", "ratio ours/xlib frame time",
-                 ratio(r.ours.frameUs.mean, r.raw.frameUs.mean),
-                 ratio(r.ours.frameUs.median, r.raw.frameUs.median));
-    std::fprintf(out, "%-38s mean %.3f  median %.3f\n", "ratio ours/xlib_woken frame time",
-                 ratio(r.ours.frameUs.mean, r.rawWoken.frameUs.mean),
-                 ratio(r.ours.frameUs.median, r.rawWoken.frameUs.median));
-    std::fprintf(out, "%-38s mean %.3f  median %.3f\n", "ratio ours/cairo frame time",
-                 ratio(r.ours.frameUs.mean, r.cairo.frameUs.mean),
-                 ratio(r.ours.frameUs.median, r.cairo.frameUs.median));
-    std::fprintf(out, "%-38s %.1f ms%s\n", "start to first frame on screen", r.execToFirstFrameMs,
+    headerText(out, r);
+    for (const PlacementFigures& p : r.placements)
+        placementText(out, p);
+    std::fprintf(out, "\nstart to first frame on screen: %.1f ms%s\n", r.execToFirstFrameMs,
                  r.fromExec ? " (from exec)" : " (from the start of main)");
-    std::fprintf(out, "%-38s %ld KiB after the first frame, %ld KiB at the end (peers loaded)\n",
-                 "peak resident memory", r.rssAfterFirstFrameKb, r.rssPeakKb);
+    startText(out, "ours", r.oursStart);
+    startText(out, "minimal", r.minimalStart);
+    std::fprintf(out,
+                 "peak resident memory: %ld KiB after the first frame, %ld KiB at the end (peers "
+                 "loaded)\n",
+                 r.rssAfterFirstFrameKb, r.rssPeakKb);
 }
 
 void printJson(const Report& r, std::FILE* out) {
     JsonWriter j;
-    j.beginObject()
-        .string("display", r.display)
-        .string("vendor", r.vendor)
-        .integer("vendor_release", r.vendorRelease)
-        .integer("depth", r.screenDepth)
-        .integer("cpus", r.cpus)
-        .string("cpu", r.cpu)
-        .integer("width", r.width)
-        .integer("height", r.height)
-        .integer("rounds", r.rounds)
-        .number("seconds", r.seconds);
-    j.beginObject("program")
-        .integer("steps", r.programSteps)
-        .string("current", r.current)
-        .string("average", r.average)
-        .string("fastest", r.fastest);
-    summaryJson(j, "run_revolution_us_counter_rpm", r.programMicroRpm);
+    j.beginObject();
+    headerJson(j, r);
+    j.beginArray("placements");
+    for (const PlacementFigures& p : r.placements)
+        placementJson(j, p);
+    j.endArray();
+    j.beginObject("requests").boolean("counted", r.counted);
+    if (r.counted)
+        j.integer("turns", r.countedTurns)
+            .integer("frames", 20 * r.countedTurns)
+            .integer("requests", r.countedRequests)
+            .integer("replies", r.countedReplies)
+            .number("round_trips_per_frame", double(r.countedReplies) / (20.0 * r.countedTurns))
+            .number("requests_per_frame", double(r.countedRequests) / (20.0 * r.countedTurns));
+    else
+        j.string("why_not", r.notCounted);
     j.endObject();
-    runnerJson(j, r.ours);
-    runnerJson(j, r.raw);
-    runnerJson(j, r.rawWoken);
-    runnerJson(j, r.cairo);
-    j.beginObject("ratios")
-        .number("ours_xlib_mean", ratio(r.ours.frameUs.mean, r.raw.frameUs.mean))
-        .number("ours_xlib_median", ratio(r.ours.frameUs.median, r.raw.frameUs.median))
-        .number("ours_xlib_woken_mean", ratio(r.ours.frameUs.mean, r.rawWoken.frameUs.mean))
-        .number("ours_xlib_woken_median", ratio(r.ours.frameUs.median, r.rawWoken.frameUs.median))
-        .number("ours_cairo_mean", ratio(r.ours.frameUs.mean, r.cairo.frameUs.mean))
-        .number("ours_cairo_median", ratio(r.ours.frameUs.median, r.cairo.frameUs.median))
-        .number("ours_untimed_share", ratio(r.ours.untimedUs.mean, r.ours.frameUs.mean))
-        .endObject();
     j.beginObject("start")
         .number("to_first_frame_ms", r.execToFirstFrameMs)
-        .boolean("from_exec", r.fromExec)
-        .endObject();
+        .boolean("from_exec", r.fromExec);
+    startJson(j, "ours", r.oursStart);
+    startJson(j, "minimal", r.minimalStart);
+    j.endObject();
     j.beginObject("memory")
         .integer("rss_after_first_frame_kib", r.rssAfterFirstFrameKb)
         .integer("rss_peak_kib", r.rssPeakKb)
@@ -167,17 +324,18 @@ void printJson(const Report& r, std::FILE* out) {
     std::fprintf(out, "%s\n", j.str().c_str());
 }
 
-bool writeSamples(const std::vector<FrameSample>& samples, const char* const* names,
-                  const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    std::fprintf(f, "runner,revolution,frame,frame_us,issue_us,wait_us,untimed_us,pump_us,"
-                    "open_us,close_us\n");
-    for (const FrameSample& s : samples)
-        std::fprintf(f, "%s,%ld,%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f\n", names[s.runner],
-                     s.revolution, s.frame, s.frameUs, s.issueUs, s.waitUs, s.untimedUs, s.pumpUs,
-                     s.openUs, s.closeUs);
+bool writeSamples(const std::vector<PlacementSamples>& all, std::FILE* f) {
+    std::fprintf(f, "placement,runner,revolution,frame,frame_us,issue_us,wait_us\n");
+    for (const PlacementSamples& p : all)
+        for (const FrameSample& s : p.samples) {
+            if (s.runner == OURS) // the program's loop times no split inside the stretch
+                std::fprintf(f, "%s,%s,%ld,%d,%.3f,,\n", p.placement.c_str(),
+                             kRunnerNames[s.runner], s.revolution, s.frame, s.frameUs);
+            else
+                std::fprintf(f, "%s,%s,%ld,%d,%.3f,%.3f,%.3f\n", p.placement.c_str(),
+                             kRunnerNames[s.runner], s.revolution, s.frame, s.frameUs, s.issueUs,
+                             s.waitUs);
+        }
     bool ok = !std::ferror(f);
     return std::fclose(f) == 0 && ok;
 }

@@ -1,8 +1,10 @@
-// The figures of one run and their three outputs: one line per figure, one JSON object, and
-// the per-frame CSV that plot.sh draws.
+// The figures of one run and their three outputs: one line per figure with a headline line per
+// placement, one JSON object (its keys are listed in report-keys.md), and the per-frame CSV
+// that plot.sh draws.
 #pragma once
 
 #include "frame_work.h"
+#include "ours.h"
 #include "stats.h"
 
 #include <cstdio>
@@ -11,41 +13,89 @@
 
 namespace bench {
 
+// The runners of a round, in the order of their figures. round_trip is no runner of the motor:
+// it times bare round trips on the peers' connection in its turn.
+enum Runner { OURS, MINIMAL, XLIB, CAIRO, ROUND_TRIP, RUNNERS };
+constexpr int kMotorRunners = ROUND_TRIP;
+extern const char* const kRunnerNames[RUNNERS];
+
 struct RunnerFigures {
-    std::string name;
     long revolutions = 0;
-    Summary frameUs, issueUs, waitUs, untimedUs; // per frame
-    Summary pumpUs, openUs, closeUs;             // the untimed time, by step
-    Summary rpm;                                 // per revolution, from the fine clock
+    Summary frameUs;      // frames 1 to 19 of each revolution
+    Summary firstFrameUs; // frame 0, which finds the server as another runner left it
+    Summary speedRpm;     // 60 s over each revolution's 20 timed frames
+    bool split = false;   // issue and wait measured (the peers)
+    Summary issueUs, waitUs;
+};
+
+struct LoopFigures { // the program's loop, per turn
+    Summary loopUs, timedUs, pumpUs, betweenUs, afterUs, untimedShare;
+    double untimedShareOfAll = 0; // all untimed time over all loop time
+    long cutShort = 0;            // turns that did not read the counter twice a frame
+};
+
+struct RatioFigures {
+    std::string name; // "ours_minimal", ...
+    Summary ratio;    // per round: ours' revolution time over the other's
+};
+
+struct WindowPlace {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct PlacementFigures {
+    std::string placement;              // "same-cpu", "two-cpus", "unknown"
+    int clientCpu = -1, serverCpu = -1; // -1: not known
+    long rounds = 0;
+    double seconds = 0;
+    Summary roundTripUs;
+    RunnerFigures runners[kMotorRunners];
+    LoopFigures loop;
+    std::vector<RatioFigures> ratios;
+    std::string current, average, fastest; // the program's readouts at the end
 };
 
 struct Report {
     // Where it ran.
-    std::string display, vendor, cpu;
-    int vendorRelease = 0, screenDepth = 0, cpus = 0;
+    std::string display, vendor, release, cpu;
+    long releaseNumber = 0;
+    int screenDepth = 0, screenWidth = 0, screenHeight = 0, cpus = 0;
+    bool privateServer = false;
     int width = 0, height = 0; // the picture
-    long rounds = 0;
-    double seconds = 0;
+    std::uint64_t seed = 0;
+    std::vector<WindowPlace> windows;
+    std::vector<PlacementFigures> placements;
 
-    // The program's own figures: its readouts after its measurement steps (millisecond
-    // counter), and its RunRevolution with the counter in microseconds.
-    long programSteps = 0;
-    std::string current, average, fastest;
-    Summary programMicroRpm;
-
-    RunnerFigures ours, raw, rawWoken, cairo;
+    // Requests and round trips of the program's loop, counted by the server.
+    bool counted = false;
+    std::string notCounted; // why not
+    long countedTurns = 0, countedRequests = 0, countedReplies = 0;
 
     double execToFirstFrameMs = 0;
     bool fromExec = false; // false: measured from the start of main
+    // From opening the connection to the end of the first frame, and what the server saw
+    // meanwhile (-1 when it could not count): the program, and the minimal peer as a plain Xlib
+    // client of the same picture.
+    struct Start {
+        double connectToFirstFrameMs = 0;
+        long requests = -1, roundTrips = -1;
+    } oursStart, minimalStart;
     long rssAfterFirstFrameKb = 0, rssPeakKb = 0;
 };
 
-RunnerFigures figuresOf(const std::string& name, int runner,
-                        const std::vector<FrameSample>& samples);
+// The figures of runner `runner` from a placement's samples.
+RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples);
+LoopFigures loopFiguresOf(const std::vector<LoopSample>& loops, long cutShort);
+
 void printText(const Report& r, std::FILE* out);
 void printJson(const Report& r, std::FILE* out);
-// Every sample as CSV: runner name, revolution, frame, the four times. False on a write error.
-bool writeSamples(const std::vector<FrameSample>& samples, const char* const* names,
-                  const std::string& path);
+// Every sample as CSV: placement, runner name, revolution, frame, the times. False on a write
+// error.
+struct PlacementSamples {
+    std::string placement;
+    std::vector<FrameSample> samples;
+};
+bool writeSamples(const std::vector<PlacementSamples>& all, std::FILE* f);
 
 } // namespace bench

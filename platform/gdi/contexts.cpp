@@ -32,13 +32,6 @@ GcState& clipFor(GcState& g, const Dc& dc) {
     return g;
 }
 
-void freeTextTarget(Dc& dc) {
-    if (dc.textTarget)
-        x11::draw::freeTextTarget(dc.textTarget);
-    dc.textTarget = 0;
-    dc.textDrawable = 0;
-}
-
 Dc defaultContext() {
     Dc dc;
     dc.brush = stockObject(WHITE_BRUSH);
@@ -90,7 +83,6 @@ void destroyContext(HDC hdc) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc)
         return;
-    freeTextTarget(*dc);
     HGDIOBJ held[] = {dc->brush, dc->pen, dc->font, dc->bitmap};
     destroyObject(hdc);
     for (HGDIOBJ h : held)
@@ -176,19 +168,6 @@ void complete() {
     roundTrip();
 }
 
-x11::Id textTargetOf(Dc& dc) {
-    if (dc.textTarget && dc.textDrawable == dc.drawable)
-        return dc.textTarget;
-    freeTextTarget(dc);
-    if (!dc.drawable)
-        return 0;
-    dc.textTarget = x11::draw::createTextTarget(dc.drawable, dc.depth);
-    dc.textDrawable = dc.textTarget ? dc.drawable : 0;
-    if (dc.textTarget && dc.clipped)
-        x11::draw::setTextClip(dc.textTarget, &dc.clip);
-    return dc.textTarget;
-}
-
 void destroyAll() {
     // Contexts first: they hold selections of the other objects.
     table().forEach([](HANDLE h, Object& o) {
@@ -196,6 +175,7 @@ void destroyAll() {
             destroyContext(h);
     });
     table().forEach([](HANDLE h, Object&) { destroyObject(h); });
+    forgetAllKept();
     freeAllGcs();
     resetObjects();
 }
@@ -223,27 +203,51 @@ void setClipRect(HDC hdc, const RECT* clip) {
         dc->clip = x11::Box{0, 0, 0, 0}; // an empty clip lets nothing through
     if (!clip)
         dc->clip = x11::Box{};
-    // GCs take the clip when the context next uses them; its text target takes it now.
-    if (dc->textTarget)
-        x11::draw::setTextClip(dc->textTarget, clip ? &dc->clip : nullptr);
+    // GCs and the text target take the clip when the context next uses them.
 }
 
+HDC createBufferedContext(x11::Id window, int width, int height) {
+    x11::Id buffer = window && width > 0 && height > 0 && width <= kMaxSize && height <= kMaxSize
+                         ? paintBufferOf(window, width, height)
+                         : 0;
+    if (!buffer)
+        return createWindowContext(window); // drawn into the window itself, as it can
+    Dc dc = defaultContext();
+    dc.window = true;
+    dc.drawable = buffer;
+    dc.paintedWindow = window;
+    dc.depth = x11::draw::screenDepth();
+    dc.width = width;
+    dc.height = height;
+    return addContext(std::move(dc));
+}
+
+// Outside a frame's timed stretch nothing waits for the server: what the context drew is sent
+// (a buffered paint as its one copy to the window) and the program goes on.
 void releaseWindowContext(HDC hdc) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc || !dc->window)
         return;
-    roundTrip();
+    if (dc->paintedWindow && dc->drawable) {
+        x11::Box all{0, 0, std::uint16_t(dc->width), std::uint16_t(dc->height)};
+        const x11::Box& box = dc->clipped ? dc->clip : all;
+        x11::draw::copyArea(dc->drawable, dc->paintedWindow, anyGc(*dc).gc, box.x, box.y, box.width,
+                            box.height, box.x, box.y);
+    }
+    x11::draw::flush();
     destroyContext(hdc);
 }
 
 void windowGone(x11::Id window) {
     table().forEach([window](HANDLE, Object& o) {
         Dc* dc = std::get_if<Dc>(&o.value);
-        if (dc && dc->window && dc->drawable == window) {
-            freeTextTarget(*dc); // its Render picture names the window
+        if (dc && dc->window && (dc->drawable == window || dc->paintedWindow == window)) {
             dc->drawable = 0;
+            dc->paintedWindow = 0;
         }
     });
+    forgetTextTarget(window); // its Render picture names the window
+    forgetPaintBuffer(window);
 }
 
 bool isWindowContext(HDC hdc) {

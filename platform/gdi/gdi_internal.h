@@ -10,9 +10,15 @@ namespace gdi {
 // A context drawing on the X window `window`, origin at the window's top left, in the
 // window's depth. 0 when the object table is full.
 HDC createWindowContext(x11::Id window);
+// A context like createWindowContext's whose drawing goes to an off-screen copy of the window
+// (width x height, kept for the window) and reaches the window in one copy when the context is
+// released, so that no one sees the paint half done. A plain window context when no copy can
+// be had.
+HDC createBufferedContext(x11::Id window, int width, int height);
 // Limits what the context draws to `clip` (the context's own coordinates); null lifts the limit.
 void setClipRect(HDC hdc, const RECT* clip);
-// Completes everything drawn through the context (one round trip to the server), then frees it.
+// Sends everything drawn through the context to the server without waiting for it (a buffered
+// context's copy included), then frees it.
 void releaseWindowContext(HDC hdc);
 // To be called before the X window `window` is destroyed: contexts still open on it free what
 // they hold on the window and draw nothing more (their calls fail quietly); releasing them

@@ -121,10 +121,12 @@ void destroyObject(HANDLE h) {
     Object* o = g_table.find(h);
     if (!o)
         return;
-    if (auto* bm = std::get_if<Bitmap>(&o->value))
+    if (auto* bm = std::get_if<Bitmap>(&o->value)) {
+        forgetTextTarget(bm->pixmap);
         x11::draw::freePixmap(bm->pixmap);
-    else if (auto* f = std::get_if<Font>(&o->value))
+    } else if (auto* f = std::get_if<Font>(&o->value)) {
         x11::draw::closeFont(f->font);
+    }
     if (!o->stock)
         --liveCount(*o);
     g_table.remove(h);

@@ -74,8 +74,9 @@ struct Dc {
     int bkMode = OPAQUE;
     long long x = 0, y = 0; // current position
 
-    x11::Id textTarget = 0;
-    x11::Id textDrawable = 0; // the drawable textTarget was made for
+    // A window's paint drawn off-screen: the window its paint buffer (the drawable) goes to
+    // in one copy when the context is released. 0 for every other context.
+    x11::Id paintedWindow = 0;
 
     bool clipped = false;
     x11::Box clip{};
@@ -131,8 +132,18 @@ void freeAllGcs();
 // Sets a GC's line width (0: thin lines) and background when they differ from what it holds.
 void setLineWidth(GcState& gc, int width);
 void setBackground(const Dc& dc, GcState& gc, COLORREF color);
-// The Xft target of the context's current drawable, made when first needed; 0 if none.
+// The Xft target of the context's current drawable, made when first needed and kept for the
+// drawable, holding the context's clip; 0 if none.
 x11::Id textTargetOf(Dc& dc);
+// Frees the kept text target of a drawable that is about to go (a window, a bitmap's pixmap).
+void forgetTextTarget(x11::Id drawable);
+// The kept off-screen copy of a window, of the window's size (made again when the size has
+// changed); 0 when the server has none to give.
+x11::Id paintBufferOf(x11::Id window, int width, int height);
+// Frees the window's paint buffer, if it has one, with its text target.
+void forgetPaintBuffer(x11::Id window);
+// Frees every kept text target and paint buffer: end of the program.
+void forgetAllKept();
 // The closing round trip after a copy to a window or the release of a window context.
 void complete();
 

@@ -10,8 +10,9 @@ BOOL PlatformOpenDisplay(const char* name);
 void PlatformCloseDisplay();
 
 // Turns SIGINT and SIGTERM into a close request of `hwnd`, delivered by the message queue as
-// the frame's close button would (so a disabled window ignores it). A second signal, once the
-// first could not close the window, ends the process at once; each call arms the handling
-// anew. Called with 0 before the window exists, it catches the signals already and keeps a
-// request until a later call names the window.
+// the frame's close button would. While a modal box keeps the window disabled, the box is ended
+// first with the command IDOK, as its OK button ends it, and the window is closed once enabled
+// again. A second signal, while that close is under way, ends the process at once with exit code
+// 0. Called with 0 before the window exists, it catches the signals already and keeps a request
+// until a later call names the window; a call after a served request arms the handling anew.
 void PlatformCloseOnSignals(HWND hwnd);

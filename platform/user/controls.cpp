@@ -3,6 +3,7 @@
 // the font its dialog gave it, asking its parent for colours with WM_CTLCOLOR first.
 #include "user_internal.h"
 
+#include "gdi/gdi_internal.h"
 #include "winsys_system.h"
 
 #include <algorithm>
@@ -84,6 +85,12 @@ bool commonMessage(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resu
 
 // --- static ---------------------------------------------------------------------------------
 
+// An icon grows with the screen's resolution by whole steps only, each of its pixels a square
+// of k x k, so that it stays sharp: k is the whole number of times 96 dpi goes into the dpi.
+int iconScale() {
+    return std::max(1, gdi::screenDpi() / 96);
+}
+
 void paintIcon(ControlPaint& p, const Wnd* w, HBRUSH background) {
     fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, background);
     HICON icon = LoadIcon(w->instance, w->text.c_str());
@@ -91,6 +98,7 @@ void paintIcon(ControlPaint& p, const Wnd* w, HBRUSH background) {
     int iw = 0, ih = 0;
     if (!iconPixels(icon, &argb, &iw, &ih))
         return;
+    int k = iconScale();
     // One fill per run of equal pixels in a row; transparent pixels keep the background.
     for (int y = 0; y < ih; ++y) {
         for (int x = 0; x < iw;) {
@@ -99,7 +107,7 @@ void paintIcon(ControlPaint& p, const Wnd* w, HBRUSH background) {
             while (end < iw && argb[y * iw + end] == px)
                 ++end;
             if (px >> 24)
-                fill(p.hdc(), x, y, end, y + 1,
+                fill(p.hdc(), x * k, y * k, end * k, (y + 1) * k,
                      p.brushes.of(RGB(BYTE(px >> 16), BYTE(px >> 8), BYTE(px))));
             x = end;
         }
@@ -272,16 +280,15 @@ void paintButton(HWND hwnd) {
     SetTextColor(hdc, GetSysColor(w->enabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawText(hdc, w->text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (GetFocus() == hwnd) {
-        std::string shown;
-        for (std::size_t i = 0; i < w->text.size(); ++i)
-            if (w->text[i] != '&' || (i + 1 < w->text.size() && w->text[++i] == '&'))
-                shown.push_back(w->text[i]);
-        DWORD ext = GetTextExtent(hdc, shown.c_str(), int(shown.size()));
-        int tw = LOWORD(ext), th = HIWORD(ext);
-        int fx = (l + r - tw) / 2 + shift - 2, fy = (top + b - th) / 2 + shift - 1;
+        // The label's box as DrawText measures and places it (mnemonic marks left out), with a
+        // margin of two pixels beside it and one above and below, inside the button's frame.
+        RECT label{0, 0, 0, 0};
+        DrawText(hdc, w->text.c_str(), -1, &label, DT_CALCRECT | DT_SINGLELINE);
+        int fx = text.left + (text.right - text.left - label.right) / 2 - 2;
+        int fy = text.top + (text.bottom - text.top - label.bottom) / 2 - 1;
         RECT fr{std::int16_t(std::max(fx, l + 1)), std::int16_t(std::max(fy, top + 1)),
-                std::int16_t(std::min(fx + tw + 4, r - 1)),
-                std::int16_t(std::min(fy + th + 2, b - 1))};
+                std::int16_t(std::min(fx + label.right + 4, r - 1)),
+                std::int16_t(std::min(fy + label.bottom + 2, b - 1))};
         focusRect(hdc, fr, p.brushes.sys(COLOR_BTNTEXT));
     }
     if (owned)
@@ -302,6 +309,7 @@ void buttonMouse(HWND hwnd, UINT msg, LPARAM pos) {
     Wnd* w = lookup(hwnd);
     if (msg == WM_LBUTTONDOWN) {
         w->tracking = w->pressed = true;
+        w->spaceDown = false; // the mouse decides now: one click, on its release
         SetFocus(hwnd);
         repaintNow(hwnd);
     } else if (msg == WM_MOUSEMOVE && w->tracking) {
@@ -319,6 +327,30 @@ void buttonMouse(HWND hwnd, UINT msg, LPARAM pos) {
     }
 }
 
+// Space presses the focused button and clicks it when it comes up, unless the focus left the
+// button in between (WM_KILLFOCUS lets it go), as a mouse click released outside does nothing.
+void buttonSpace(HWND hwnd, UINT msg, LPARAM lParam) {
+    Wnd* w = lookup(hwnd);
+    if (msg == WM_KEYDOWN) {
+        if ((DWORD(lParam) & (1u << 30)) || w->tracking)
+            return; // held down (auto-repeat), or the mouse holds the button already
+        w->spaceDown = w->pressed = true;
+        repaintNow(hwnd);
+    } else if (w->spaceDown) {
+        w->spaceDown = w->pressed = false;
+        repaintNow(hwnd);
+        if ((w = lookup(hwnd)) != nullptr)
+            SendMessage(w->parent, WM_COMMAND, WPARAM(w->id), MAKELONG(hwnd, BN_CLICKED));
+    }
+}
+
+void buttonLosesFocus(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (w->spaceDown)
+        w->spaceDown = w->pressed = false;
+    repaintPushButtons(hwnd);
+}
+
 } // namespace
 
 HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned) {
@@ -331,6 +363,17 @@ HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned
                : HBRUSH(0);
     *owned = brush == 0;
     return brush ? brush : CreateSolidBrush(GetSysColor(defaultColor));
+}
+
+// The template's box only places an icon static: its size is the icon's.
+void staticOwnSize(Wnd* w) {
+    const std::uint32_t* argb = nullptr;
+    int iw = 0, ih = 0;
+    if ((w->style & 0xF) != SS_ICON ||
+        !iconPixels(LoadIcon(w->instance, w->text.c_str()), &argb, &iw, &ih))
+        return;
+    w->cx = iw * iconScale() + 2 * w->border;
+    w->cy = ih * iconScale() + 2 * w->border;
 }
 
 void controlTextChanged(HWND hwnd) {
@@ -376,8 +419,14 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP: buttonMouse(hwnd, msg, lParam); return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: repaintPushButtons(hwnd); return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (wParam != VK_SPACE || !isPushButton(w))
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        buttonSpace(hwnd, msg, lParam);
+        return 0;
+    case WM_SETFOCUS: repaintPushButtons(hwnd); return 0;
+    case WM_KILLFOCUS: buttonLosesFocus(hwnd); return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }

@@ -1,5 +1,6 @@
 // The dialog manager's keyboard rules (see dialog_keys.h): Tab and Shift+Tab over tab stops,
-// mnemonics, Enter for the default button, Esc for cancel, Space on a focused button.
+// mnemonics, Enter for the default button, Esc for cancel. Space is the focused button's own
+// key: it presses on the key's press and clicks on its release (controls.cpp).
 #include "dialog_keys.h"
 
 #include "winsys_user.h"
@@ -87,10 +88,6 @@ Result keyAction(const std::vector<Control>& controls, int focus, unsigned vk, b
         return {Action::Command, -1, IDOK};
     }
     case VK_ESCAPE: return {Action::Command, -1, IDCANCEL};
-    case VK_SPACE:
-        if (focusOnButton(controls, focus))
-            return {Action::Click, focus, controls[std::size_t(focus)].id};
-        return {};
     default:
         if (letter && focusOnButton(controls, focus))
             return mnemonicAction(controls, vk);

@@ -52,6 +52,30 @@ LRESULT eraseWithClassBrush(HWND hwnd, HDC hdc) {
     return 1;
 }
 
+// The thin borders of a window's bordered children lie in the window's own pixels: they are
+// drawn before its own paint, which may cover them (the panel lays its wells over them).
+void paintChildBorders(HWND hwnd, HDC hdc) {
+    Wnd* w = lookup(hwnd);
+    HBRUSH brush = 0;
+    for (HWND h : w ? w->children : std::vector<HWND>{}) {
+        const Wnd* c = lookup(h);
+        if (!c || !c->border || !(c->style & WS_VISIBLE))
+            continue;
+        if (!brush)
+            brush = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+        auto s = [](int v) { return std::int16_t(v); };
+        int b = c->border, l = c->x, t = c->y, r = c->x + c->cx, bottom = c->y + c->cy;
+        const RECT bands[4] = {{s(l), s(t), s(r), s(t + b)},
+                               {s(l), s(bottom - b), s(r), s(bottom)},
+                               {s(l), s(t + b), s(l + b), s(bottom - b)},
+                               {s(r - b), s(t + b), s(r), s(bottom - b)}};
+        for (const RECT& band : bands)
+            FillRect(hdc, &band, brush);
+    }
+    if (brush)
+        DeleteObject(brush);
+}
+
 } // namespace user
 
 using namespace user;
@@ -64,13 +88,16 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     bool erase = w->erase;
     w->hasInvalid = false; // validated now: what is drawn from here on is up to date
     w->erase = false;
-    HDC hdc = gdi::createWindowContext(w->xid);
+    HDC hdc = w->cls->paintsOffScreen
+                  ? gdi::createBufferedContext(w->xid, w->clientWidth(), w->clientHeight())
+                  : gdi::createWindowContext(w->xid);
     *ps = PAINTSTRUCT{hdc, FALSE, paint};
     if (!hdc)
         return 0;
     gdi::setClipRect(hdc, &paint);
     if (erase)
         ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, hdc, 0) ? FALSE : TRUE;
+    paintChildBorders(hwnd, hdc);
     return hdc;
 }
 

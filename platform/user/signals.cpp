@@ -1,29 +1,83 @@
-// Termination signals as close requests: the handler only notes the signal; the message queue
-// turns it into the frame's close request for the window named, on the program's one thread.
+// Termination signals as close requests: the handler only notes the signal and wakes the wait
+// on the connection; the message queue turns it into the frame's close request for the window
+// named, on the program's one thread. A modal box that holds that window disabled is ended
+// first, as its OK button ends it. Start at takeCloseSignal.
 #include "user_internal.h"
 #include "winsys_display.h"
+#include "x11/window_driver.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace user {
 namespace {
 
-volatile std::sig_atomic_t g_signalled = 0;
+volatile std::sig_atomic_t g_signalled = 0; // a signal came since the handling was armed
+bool g_served = false;                      // its close request has gone to the window
 HWND g_target = 0;
+HWND g_boxAsked = 0; // the modal box last asked to end for the signal
+int g_wake[2] = {-1, -1};
 
-// The first signal asks for the orderly close; the default action is put back so that a
-// second one ends the process even when the close cannot happen (a modal box is open).
-void onTerminationSignal(int sig) {
+// The first signal starts the orderly close; a second one while that is under way (or stuck,
+// a box refusing to end) ends the process at once, with the same exit code as the close.
+void onTerminationSignal(int) {
+    if (g_signalled)
+        _exit(0);
     g_signalled = 1;
-    std::signal(sig, SIG_DFL);
+    if (g_wake[1] >= 0) {
+        char byte = 1;
+        [[maybe_unused]] ssize_t n = write(g_wake[1], &byte, 1); // full pipe: already awake
+    }
+}
+
+// A pipe the handler writes to, watched by the wait on the connection: a signal that comes
+// just before the wait begins still ends it.
+void openWakePipe() {
+    if (g_wake[0] >= 0 || pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    x11::drv::wakeOn(g_wake[0]);
+}
+
+void drainWakePipe() {
+    char bytes[16];
+    while (g_wake[0] >= 0 && read(g_wake[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+// The modal box that keeps `owner` disabled: the innermost of a chain of boxes, each owned by
+// the one before; 0 when there is none.
+HWND innermostModalBox(HWND owner) {
+    HWND found = 0;
+    for (HWND top = owner; top;) {
+        HWND next = 0;
+        for (HWND h : windowsInCreationOrder()) {
+            const Wnd* w = lookup(h);
+            if (w && w->isDialog && w->modal && !w->ended && !w->destroying && w->owner == top)
+                next = h;
+        }
+        if (next)
+            found = next;
+        top = next;
+    }
+    return found;
 }
 
 } // namespace
 
 bool takeCloseSignal(HWND* target) {
-    if (!g_signalled || !g_target)
+    drainWakePipe();
+    if (!g_signalled || g_served || !lookup(g_target))
         return false; // no window named yet: the request waits for one
-    g_signalled = 0;
+    if (!isEnabledChain(g_target)) {
+        HWND box = innermostModalBox(g_target);
+        if (box && box != g_boxAsked && isEnabledChain(box)) {
+            g_boxAsked = box;
+            PostMessage(box, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(box, IDOK), BN_CLICKED));
+        }
+        return false; // asked again once the box has gone and the window is enabled
+    }
+    g_served = true;
     *target = g_target;
     return true;
 }
@@ -31,10 +85,19 @@ bool takeCloseSignal(HWND* target) {
 } // namespace user
 
 void PlatformCloseOnSignals(HWND hwnd) {
-    user::g_target = hwnd;
+    using namespace user;
+    if (g_served) { // a signal already closed a window: a new run starts afresh
+        g_served = false;
+        g_signalled = 0;
+    }
+    g_target = hwnd;
+    g_boxAsked = 0;
+    openWakePipe();
     struct sigaction sa {};
-    sa.sa_handler = user::onTerminationSignal;
+    sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
 }

@@ -14,6 +14,8 @@
 
 namespace user {
 
+struct Wnd;
+
 struct WindowClass {
     std::string name;
     WNDPROC proc = nullptr;
@@ -24,6 +26,9 @@ struct WindowClass {
     HCURSOR cursor = 0;
     HBRUSH background = 0;
     void (*textChanged)(HWND) = nullptr; // the layer's own controls repaint their new text
+    void (*ownSize)(Wnd*) = nullptr;     // sets the size of a control sized by its content
+    bool paintsOffScreen = false; // paints reach the window in one copy (a readout's new text
+                                  // is never seen half drawn)
 };
 
 // One window. Positions are the outer rectangle relative to the parent's client area, or to the
@@ -60,8 +65,9 @@ struct Wnd {
     int result = 0;
     // Controls.
     HFONT ctlFont = 0;
-    bool pressed = false;  // a button held down by the mouse (or the pointer left it)
-    bool tracking = false; // the mouse went down on the button and is not up yet
+    bool pressed = false;   // a button held down by the mouse or Space
+    bool tracking = false;  // the mouse went down on the button and is not up yet
+    bool spaceDown = false; // Space went down on the button while it had the focus
 
     bool isTopLevel() const { return parent == 0; }
     bool enabled() const { return !(style & WS_DISABLED); }
@@ -112,7 +118,8 @@ void setActiveTopLevel(HWND top); // the top-level window that holds the layer's
 void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
 void invalidate(HWND hwnd, const RECT* rect, bool erase);
 bool keyShiftDown(); // Shift as of the last key message removed from the queue
-// True once after a termination signal, with the window it should close.
+// True once after a termination signal, with the window it should close, as soon as that
+// window is enabled; until then the modal box that keeps it disabled is asked to end with IDOK.
 bool takeCloseSignal(HWND* target);
 
 // Dialog manager.
@@ -123,6 +130,7 @@ LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonProc(HWND, UINT, WPARAM, LPARAM);
 void controlTextChanged(HWND hwnd);
+void staticOwnSize(Wnd* w); // an icon static takes its icon's size, before its X window exists
 // The brush a control paints its background with: its parent's answer to WM_CTLCOLOR, or a new
 // brush of the default colour, which `owned` tells the caller to delete after painting.
 HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned);

@@ -116,8 +116,9 @@ void registerStandardClasses() {
     if (!g_classes.empty())
         return;
     g_classes.push_back({kDialogClass, DefDlgProc, 0, DLGWINDOWEXTRA, 0, 0, 0, 0, nullptr});
-    g_classes.push_back({"static", staticProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
-    g_classes.push_back({"edit", editProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
+    g_classes.push_back(
+        {"static", staticProc, 0, 0, 0, 0, 0, 0, controlTextChanged, staticOwnSize});
+    g_classes.push_back({"edit", editProc, 0, 0, 0, 0, 0, 0, controlTextChanged, nullptr, true});
     g_classes.push_back({"button", buttonProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
 }
 } // namespace

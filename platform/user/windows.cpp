@@ -65,11 +65,24 @@ void destroyDependents(HWND hwnd) {
             DestroyWindow(h);
 }
 
+// A bordered child's border lies in its parent's pixels: the parent repaints it when the child
+// appears or goes.
+void invalidateBorder(const Wnd* w) {
+    if (!w->border || !w->parent)
+        return;
+    RECT outer{std::int16_t(w->x), std::int16_t(w->y), std::int16_t(w->x + w->cx),
+               std::int16_t(w->y + w->cy)};
+    invalidate(w->parent, &outer, true);
+}
+
 // Frees what the window holds (its X window, its dialog font, its handle).
 void releaseWindow(HWND hwnd) {
     Wnd* w = lookup(hwnd);
-    if (Wnd* parent = lookup(w->parent))
+    if (Wnd* parent = lookup(w->parent)) {
         std::erase(parent->children, hwnd);
+        if (!parent->destroying)
+            invalidateBorder(w);
+    }
     forgetWindow(hwnd);
     if (w->ownsFont && w->font)
         DeleteObject(w->font);
@@ -106,7 +119,7 @@ bool isDescendant(HWND ancestor, HWND hwnd) {
 // screen readers, a terminal watching the readouts) can read what it shows.
 static void publishControlText(const Wnd& w) {
     if (!w.isTopLevel())
-        x11::drv::setTitle(w.xid, w.text.c_str());
+        x11::drv::setName(w.xid, w.text.c_str());
 }
 
 HWND createWindow(const CreateParams& p) {
@@ -134,13 +147,16 @@ HWND createWindow(const CreateParams& p) {
     w->y = p.y;
     w->cx = std::max(p.cx, 0);
     w->cy = std::max(p.cy, 0);
-    // The thin border is the X window's own border, drawn by the server outside the client area.
+    // The thin border is non-client area in the parent's pixels: the X window is the client
+    // area, and the parent's paint draws the border (and may cover it).
     w->border = child && (p.style & WS_BORDER) ? std::max(1, GetSystemMetrics(SM_CXBORDER)) : 0;
     w->extra.assign(std::size_t(cls->cbWndExtra), 0);
     w->isDialog = p.dialog;
     w->font = p.font;
-    w->xid = x11::drv::createWindow(parent ? parent->xid : 0, w->x, w->y, w->clientWidth(),
-                                    w->clientHeight(), w->border);
+    if (cls->ownSize)
+        cls->ownSize(w);
+    w->xid = x11::drv::createWindow(parent ? parent->xid : 0, w->x + w->border, w->y + w->border,
+                                    w->clientWidth(), w->clientHeight());
     mapXid(w->xid, self);
     if (parent) {
         parent->children.push_back(self);
@@ -179,6 +195,7 @@ void showWindowNow(HWND hwnd, bool show, bool iconic) {
     w = lookup(hwnd);
     if (!w)
         return;
+    invalidateBorder(w);
     if (show) {
         invalidateTree(hwnd); // what becomes visible is painted, parents first
         if (iconic)
@@ -278,7 +295,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         w->style &= ~WS_DISABLED;
     } else {
         w->style |= WS_DISABLED;
-        w->pressed = w->tracking = false;
+        w->pressed = w->tracking = w->spaceDown = false;
         if (isDescendant(hwnd, GetFocus()))
             SetFocus(0);
     }
@@ -316,8 +333,8 @@ int GetDlgCtrlID(HWND hwnd) {
 
 void SetWindowText(HWND hwnd, const char* text) {
     Wnd* w = lookup(hwnd);
-    if (!w)
-        return;
+    if (!w || w->text == (text ? text : ""))
+        return; // the same text again shows nothing new: nothing to tell the server
     w->text = text ? text : "";
     if (w->isTopLevel() && w->shownOnce)
         x11::drv::setTitle(w->xid, w->text.c_str());

@@ -3,7 +3,9 @@
 #include "display.h"
 
 #include "winsys_display.h"
+#include "x11/resource_defaults.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -44,7 +46,21 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
 // Errors the layer provokes on purpose (inside trapErrors) are recorded; any other error is a
 // fault of the layer, reported once on standard error, and the program goes on as the
 // interface promises (a failed call is silent to its caller).
+std::array<unsigned long, 8> g_ignored{}; // serials of requests whose errors are expected
+std::size_t g_nextIgnored = 0;
+
+bool ignored(unsigned long serial) {
+    for (unsigned long& s : g_ignored)
+        if (s && s == serial) {
+            s = 0;
+            return true;
+        }
+    return false;
+}
+
 int onError(Display* dpy, XErrorEvent* ev) {
+    if (ignored(ev->serial))
+        return 0;
     if (g_trapping) {
         if (!g_trappedError)
             g_trappedError = ev->error_code;
@@ -90,6 +106,11 @@ unsigned long pixelOf(unsigned long colorref) {
     return place(g_red, r) | place(g_green, g) | place(g_blue, b);
 }
 
+void ignoreErrorOf(unsigned long serial) {
+    g_ignored[g_nextIgnored] = serial;
+    g_nextIgnored = (g_nextIgnored + 1) % g_ignored.size();
+}
+
 int trapErrors(void (*fn)(void*), void* arg) {
     XSync(g_display, False);
     g_trapping = true;
@@ -121,6 +142,7 @@ bool open(const char* name) {
     g_blue = layoutOf(vis->blue_mask);
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIoError);
+    readResourceDefaults(dpy);
     g_display = dpy;
     return true;
 }
@@ -130,6 +152,7 @@ void close() {
         return;
     XCloseDisplay(g_display);
     g_display = nullptr;
+    releaseResourceDefaults();
     // Closing the display has made Xft release its fonts; fontconfig's own caches would
     // otherwise stay allocated to the end and show up in every leak check.
     FcFini();

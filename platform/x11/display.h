@@ -17,6 +17,11 @@ Colormap colormap();
 // An X pixel value for a 0x00BBGGRR colour in the screen's visual.
 unsigned long pixelOf(unsigned long colorref);
 
+// The error of the request with this serial number, should one come, is expected and dropped
+// whenever it arrives: for a request that may fail harmlessly, without a round trip to wait
+// for the outcome. The latest few serials are kept.
+void ignoreErrorOf(unsigned long serial);
+
 // Runs fn with X errors caught instead of reported; returns the first error code seen
 // (0 when none). Used where a request may name a resource the server has already dropped.
 int trapErrors(void (*fn)(void*), void* arg);

@@ -5,6 +5,7 @@
 
 #include "x11/display.h"
 #include "x11/registry.h"
+#include "x11/resource_defaults.h"
 
 #include <X11/Xutil.h>
 #include <cmath>
@@ -70,12 +71,8 @@ int screenHeight() {
     return display() ? XDisplayHeight(display(), screen()) : 0;
 }
 
-// A resolution outside 24 to 960 dpi is taken for a mistake in the resources: 96 then, as when
-// none is set, so that borders, fonts and dialog units all follow one reading.
 int screenDpi() {
-    const char* value = display() ? XGetDefault(display(), "Xft", "dpi") : nullptr;
-    double dpi = value ? std::atof(value) : 0.0;
-    return dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
+    return display() ? resourceDpi() : 96;
 }
 
 std::uint32_t pixelOf(std::uint32_t colorref, int depthOf) {
@@ -95,10 +92,26 @@ std::uint32_t colorOf(std::uint32_t pixel, int depthOf) {
            (channelOf(pixel, v->blue_mask) << 16);
 }
 
+// Whether the server can make a pixmap is known only from its answer, a round trip; that is
+// asked only where a refusal is to be expected. A depth the screen does not offer is refused
+// here without asking, and only a pixmap of more than 16 MiB is made under an error trap: a
+// server that cannot hold a smaller one is out of memory for everything else as well.
 Id createPixmap(int width, int height, int depthOf) {
+    int count = 0;
+    int* depths = XListDepths(display(), screen(), &count);
+    bool offered = depthOf == 1;
+    for (int i = 0; i < count && !offered; ++i)
+        offered = depths[i] == depthOf;
+    if (depths)
+        XFree(depths);
+    if (!offered || width <= 0 || height <= 0)
+        return 0;
     PixmapRequest req{width, height, depthOf, 0};
-    if (trapErrors(makePixmap, &req) != 0)
-        return 0; // the server could not hold it (BadAlloc) or has no such depth (BadValue)
+    constexpr double kCheckedBytes = 16.0 * 1024 * 1024;
+    if (double(width) * double(height) * (depthOf > 16 ? 4 : depthOf > 8 ? 2 : 1) <= kCheckedBytes)
+        makePixmap(&req);
+    else if (trapErrors(makePixmap, &req) != 0)
+        return 0; // the server could not hold it (BadAlloc)
     return Id(req.result);
 }
 
@@ -246,6 +259,15 @@ void sync() {
     Display* dpy = display();
     if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
         XSync(dpy, False);
+}
+
+// Xlib's flush also reads what the server has sent (a system call even when nothing has), so
+// it is left out where no request has been made since the server last answered: closing a
+// frame's contexts right after its round trip costs nothing.
+void flush() {
+    Display* dpy = display();
+    if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
+        XFlush(dpy);
 }
 
 } // namespace x11::draw

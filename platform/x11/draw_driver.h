@@ -44,7 +44,8 @@ std::uint32_t pixelOf(std::uint32_t colorref, int depth); // X pixel of 0x00BBGG
 std::uint32_t colorOf(std::uint32_t pixel, int depth);    // 0x00BBGGRR of an X pixel
 
 // --- Pixmaps and GCs ----------------------------------------------------------------------
-Id createPixmap(int width, int height, int depth); // 0 when the server refuses (one round trip)
+Id createPixmap(int width, int height, int depth); // 0 for a depth the screen lacks, or when the
+                                                   // server refuses a large one (a round trip)
 void freePixmap(Id pixmap);                        // frees a pixmap made by createPixmap
 void putPixels(Id pixmap, int width, int height,
                const std::uint32_t* colorrefs); // fills a screen-depth pixmap from 0x00BBGGRR
@@ -71,7 +72,8 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel); // one round tr
                                                                  // outside the drawable
 
 // --- Completion ---------------------------------------------------------------------------
-void sync(); // the server has processed every request sent so far (one round trip, if any is owed)
+void sync();  // the server has processed every request sent so far (one round trip, if any is owed)
+void flush(); // every request made so far is sent; nothing waits for the server
 
 // --- Fonts and text -----------------------------------------------------------------------
 // The nearest installed face to `face` at a pixel size (the em), heavier from weight 600 on.

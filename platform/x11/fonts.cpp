@@ -8,12 +8,17 @@
 #include <X11/Xft/Xft.h>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 namespace x11::draw {
 namespace {
 
 Registry<XftFont*> g_fonts;
+// Each font's twin for measuring: the same face and settings, its glyphs kept in the client. A
+// font measured through Xft loads every glyph it measures, and with RENDER sends it to the
+// server; measured through the twin, a glyph goes to the server only when it is first drawn.
+std::map<Id, XftFont*> g_measuring;
 Registry<XftDraw*> g_targets;
 
 // The faces of the old system's dialogs and its system font are sans-serif faces with
@@ -47,6 +52,29 @@ int advanceOf(XftFont* font, const char* text, int count) {
     return info.xOff;
 }
 
+// The measuring twin of a matched pattern: rendering off, so that Xft keeps its glyphs in the
+// client; the font itself when no twin can be had.
+XftFont* openMeasuring(const FcPattern* match, XftFont* font) {
+    FcPattern* core = FcPatternDuplicate(match);
+    if (!core)
+        return font;
+    FcPatternDel(core, XFT_RENDER);
+    FcPatternAddBool(core, XFT_RENDER, FcFalse);
+    XftFont* twin = XftFontOpenPattern(display(), core); // owns core from here on
+    if (!twin) {
+        FcPatternDestroy(core);
+        return font;
+    }
+    if (twin == font) // without RENDER the font keeps its glyphs in the client already
+        XftFontClose(display(), twin);
+    return twin;
+}
+
+XftFont* measuringOf(Id font) {
+    auto it = g_measuring.find(font);
+    return it == g_measuring.end() ? g_fonts.get(font) : it->second;
+}
+
 } // namespace
 
 Id openFont(const char* face, int pixelSize, int weight, bool italic) {
@@ -56,15 +84,25 @@ Id openFont(const char* face, int pixelSize, int weight, bool italic) {
     FcPatternDestroy(request);
     if (!match)
         return 0;
+    XftFont* measuring = nullptr;
     XftFont* font = XftFontOpenPattern(display(), match); // owns match from here on
     if (!font) {
         FcPatternDestroy(match);
         return 0;
     }
-    return g_fonts.add(font);
+    measuring = openMeasuring(font->pattern, font);
+    Id id = g_fonts.add(font);
+    if (measuring != font)
+        g_measuring[id] = measuring;
+    return id;
 }
 
 void closeFont(Id font) {
+    auto it = g_measuring.find(font);
+    if (it != g_measuring.end()) {
+        XftFontClose(display(), it->second);
+        g_measuring.erase(it);
+    }
     if (XftFont* f = g_fonts.take(font))
         XftFontClose(display(), f);
 }
@@ -78,14 +116,15 @@ bool fontMetrics(Id font, FontMetrics* metrics) {
     if (FcPatternGetDouble(f->pattern, FC_PIXEL_SIZE, 0, &size) != FcResultMatch)
         size = f->ascent + f->descent;
     int letters = int(sizeof kLetters - 1);
-    *metrics = FontMetrics{f->ascent, f->descent, int(std::lround(size)),
-                           (advanceOf(f, kLetters, letters) + letters / 2) / letters,
-                           f->max_advance_width};
+    *metrics =
+        FontMetrics{f->ascent, f->descent, int(std::lround(size)),
+                    (advanceOf(measuringOf(font), kLetters, letters) + letters / 2) / letters,
+                    f->max_advance_width};
     return true;
 }
 
 int textWidth(Id font, const char* text, int count) {
-    XftFont* f = g_fonts.get(font);
+    XftFont* f = g_fonts.get(font) ? measuringOf(font) : nullptr;
     return f && count > 0 ? advanceOf(f, text, count) : 0;
 }
 

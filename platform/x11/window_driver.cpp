@@ -20,7 +20,7 @@
 namespace x11::drv {
 namespace {
 
-// Atoms are interned once per connection.
+// Atoms are interned once per connection, all in one round trip.
 struct Atoms {
     Display* owner = nullptr;
     Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmPid, netWmIcon, motifHints,
@@ -29,24 +29,28 @@ struct Atoms {
 Atoms g_atoms;
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
+int g_wakeFd = -1; // see wakeOn
 
 const Atoms& atoms() {
     Display* dpy = display();
     if (g_atoms.owner != dpy) {
-        auto in = [dpy](const char* name) { return XInternAtom(dpy, name, False); };
-        g_atoms.owner = dpy;
-        g_atoms.wmProtocols = in("WM_PROTOCOLS");
-        g_atoms.wmDeleteWindow = in("WM_DELETE_WINDOW");
-        g_atoms.netWmName = in("_NET_WM_NAME");
-        g_atoms.utf8String = in("UTF8_STRING");
-        g_atoms.netWmPid = in("_NET_WM_PID");
-        g_atoms.netWmIcon = in("_NET_WM_ICON");
-        g_atoms.motifHints = in("_MOTIF_WM_HINTS");
-        g_atoms.netWmState = in("_NET_WM_STATE");
-        g_atoms.netWmStateModal = in("_NET_WM_STATE_MODAL");
-        g_atoms.netWmWindowType = in("_NET_WM_WINDOW_TYPE");
-        g_atoms.typeDialog = in("_NET_WM_WINDOW_TYPE_DIALOG");
-        g_atoms.typeNormal = in("_NET_WM_WINDOW_TYPE_NORMAL");
+        static const char* const kNames[] = {"WM_PROTOCOLS",
+                                             "WM_DELETE_WINDOW",
+                                             "_NET_WM_NAME",
+                                             "UTF8_STRING",
+                                             "_NET_WM_PID",
+                                             "_NET_WM_ICON",
+                                             "_MOTIF_WM_HINTS",
+                                             "_NET_WM_STATE",
+                                             "_NET_WM_STATE_MODAL",
+                                             "_NET_WM_WINDOW_TYPE",
+                                             "_NET_WM_WINDOW_TYPE_DIALOG",
+                                             "_NET_WM_WINDOW_TYPE_NORMAL"};
+        constexpr int kCount = int(sizeof kNames / sizeof kNames[0]);
+        Atom a[kCount] = {};
+        XInternAtoms(dpy, const_cast<char**>(kNames), kCount, False, a);
+        g_atoms =
+            Atoms{dpy, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]};
     }
     return g_atoms;
 }
@@ -63,11 +67,11 @@ unsigned clampSize(int v) {
     return v < 1 ? 1u : v > 0xFFFF ? 0xFFFFu : unsigned(v);
 }
 
-// Top-level windows take keys, focus and structure changes; children only what is drawn or
-// clicked in them, so keys propagate to their top-level window.
+// Top-level windows take keys, focus, structure changes and the pointer's entry (their cursor);
+// children only what is drawn or clicked in them, so keys propagate to their top-level window.
 constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                  ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
-                                 FocusChangeMask;
+                                 FocusChangeMask | EnterWindowMask;
 constexpr long kChildEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
@@ -88,22 +92,18 @@ void setAtomProperty(Window w, Atom property, const Atom* values, int count) {
 
 } // namespace
 
-Id createWindow(Id parent, int x, int y, int width, int height, int border) {
+Id createWindow(Id parent, int x, int y, int width, int height) {
     Display* dpy = display();
     bool topLevel = parent == 0;
     XSetWindowAttributes attrs{};
-    attrs.background_pixmap = None; // the server never clears: no flicker before WM_PAINT
-    attrs.border_pixel = pixelOf(0);
+    attrs.background_pixmap = None;  // the server never clears: no flicker before WM_PAINT
+    attrs.border_pixel = pixelOf(0); // unseen at width 0, but a window of another depth needs one
     attrs.event_mask = topLevel ? kTopLevelEvents : kChildEvents;
     attrs.colormap = colormap();
     unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask | CWColormap;
-    if (topLevel) {
-        attrs.cursor = arrowCursor();
-        mask |= CWCursor;
-    }
-    Window w = XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y,
-                             clampSize(width), clampSize(height), unsigned(border), depth(),
-                             InputOutput, visual(), mask, &attrs);
+    Window w =
+        XCreateWindow(dpy, topLevel ? x11::rootWindow() : Window(parent), x, y, clampSize(width),
+                      clampSize(height), 0, depth(), InputOutput, visual(), mask, &attrs);
     if (topLevel) {
         Atom del = atoms().wmDeleteWindow;
         XSetWMProtocols(dpy, w, &del, 1);
@@ -136,6 +136,16 @@ void iconifyWindow(Id window) {
     XIconifyWindow(display(), Window(window), screen());
 }
 
+// The arrow is given to a top-level window when the pointer first comes in, not when the window
+// is made: making it asks the server about its cursor extensions, round trips that nothing needs
+// before then. The entry may be read after the window is gone (a closed About box): the error
+// that brings is expected.
+void pointerEntered(Id window) {
+    Cursor arrow = arrowCursor();
+    ignoreErrorOf(NextRequest(display()));
+    XDefineCursor(display(), Window(window), arrow);
+}
+
 void moveResizeWindow(Id window, int x, int y, int width, int height) {
     XMoveResizeWindow(display(), Window(window), x, y, clampSize(width), clampSize(height));
 }
@@ -148,6 +158,42 @@ void setTitle(Id window, const char* utf8) {
     XStoreName(dpy, Window(window), text);
 }
 
+namespace {
+
+// Well-formed UTF-8 with at least one character beyond ASCII (overlong forms and surrogates
+// are not UTF-8, so such bytes are taken for Latin-1).
+bool isUtf8BeyondAscii(const unsigned char* s) {
+    bool beyond = false;
+    while (*s) {
+        unsigned c = *s++;
+        if (c < 0x80)
+            continue;
+        int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || c == 0xC0 || c == 0xC1 || c > 0xF4)
+            return false;
+        unsigned long code = c & (0x3Fu >> more);
+        for (int i = 0; i < more; ++i, ++s) {
+            if ((*s & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (*s & 0x3Fu);
+        }
+        static const unsigned long kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        beyond = true;
+    }
+    return beyond;
+}
+
+} // namespace
+
+void setName(Id window, const char* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");
+    Atom type = isUtf8BeyondAscii(bytes) ? atoms().utf8String : XA_STRING;
+    XChangeProperty(display(), Window(window), XA_WM_NAME, type, 8, PropModeReplace, bytes,
+                    int(std::strlen(reinterpret_cast<const char*>(bytes))));
+}
+
 void setTopLevelHints(Id id, const TopLevelHints& h) {
     Display* dpy = display();
     Window w = Window(id);
@@ -155,7 +201,9 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
     setTitle(id, h.title);
 
     XSizeHints size{};
-    size.flags = PPosition | USPosition | PMinSize | PMaxSize;
+    // The place is the program's own choice (PPosition), which a window manager may overrule;
+    // USPosition would claim the user asked for it and stack every instance on the same spot.
+    size.flags = PPosition | PMinSize | PMaxSize;
     size.x = h.x;
     size.y = h.y;
     size.min_width = size.max_width = int(clampSize(h.width));
@@ -214,14 +262,19 @@ Id rootWindow() {
     return Id(x11::rootWindow());
 }
 
+void wakeOn(int fd) {
+    g_wakeFd = fd;
+}
+
 void waitForEvents(int timeoutMs) {
     Display* dpy = display();
     if (XPending(dpy) > 0)
         return;
-    pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
-    poll(&pfd, 1, timeoutMs);
+    pollfd pfd[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {g_wakeFd, POLLIN, 0}};
+    poll(pfd, g_wakeFd >= 0 ? 2 : 1, timeoutMs);
     // A signal that cuts the wait short returns too, so that the queue looks at what it asks
-    // for (a close request) at once. A hung-up connection is noticed by the next XPending,
+    // for (a close request) at once; one that came just before the wait began has made the
+    // wake descriptor readable. A hung-up connection is noticed by the next XPending,
     // whose I/O error handler ends the process; nothing here loops on a dead socket.
 }
 

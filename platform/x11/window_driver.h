@@ -54,9 +54,9 @@ struct Event {
     std::uint32_t time = 0; // server time in milliseconds
 };
 
-// Creates an X window: a top-level one (parent 0) at screen position x, y, or a child of
-// `parent`. Never cleared by the server (no background); border is 0 or 1 pixel of black.
-Id createWindow(Id parent, int x, int y, int width, int height, int border);
+// Creates an X window without a border: a top-level one (parent 0) at screen position x, y, or
+// a child of `parent`. Never cleared by the server (no background).
+Id createWindow(Id parent, int x, int y, int width, int height);
 // Destroys the X window and its subwindows.
 void destroyWindow(Id window);
 // Makes the window mapped / unmapped.
@@ -69,12 +69,19 @@ void iconifyWindow(Id window);
 void moveResizeWindow(Id window, int x, int y, int width, int height);
 // Sets every window-manager property of a top-level window; call before the first map.
 void setTopLevelHints(Id window, const TopLevelHints& hints);
-// Replaces the title of a top-level window.
+// Replaces the title of a top-level window (_NET_WM_NAME and WM_NAME, for window managers of
+// either kind).
 void setTitle(Id window, const char* utf8);
+// Names a child window (WM_NAME only): STRING for Latin-1 text, UTF8_STRING for UTF-8 text
+// beyond ASCII.
+void setName(Id window, const char* text);
 // The icon as _NET_WM_ICON: width*height pixels 0xAARRGGBB, rows top down.
 void setIcon(Id window, const std::uint32_t* argb, int width, int height);
 // Gives the X input focus to a top-level window; quietly nothing while it is not viewable.
 void focusWindow(Id window);
+// The pointer has come into a top-level window: it shows the arrow there (event reading calls
+// this; the window half need not).
+void pointerEntered(Id window);
 
 // The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
@@ -83,7 +90,10 @@ Id rootWindow();
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);
 // Sends what is buffered and waits (poll on the connection, no spinning) until the server has
-// something for us or timeoutMs passes (-1: no limit).
+// something for us, the descriptor given to wakeOn is readable, or timeoutMs passes (-1: no
+// limit).
 void waitForEvents(int timeoutMs);
+// A descriptor that also ends the wait when readable (-1: none); the caller drains it.
+void wakeOn(int fd);
 
 } // namespace x11::drv

@@ -68,6 +68,13 @@ Display* g_repeatSetFor = nullptr;
 bool translateKey(XEvent& ev, Event* out) {
     XKeyEvent& k = ev.xkey;
     bool press = ev.type == KeyPress;
+    if (press && g_repeatSetFor != k.display) {
+        // Asked at the first press, well before the server's first repeat of it: a round trip
+        // that nothing needs before a key is pressed.
+        g_repeatSetFor = k.display;
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(k.display, True, &supported);
+    }
     out->kind = press ? EventKind::KeyDown : EventKind::KeyUp;
     out->window = Id(k.window);
     out->keycode = k.keycode & 0xFF;
@@ -149,6 +156,11 @@ bool translateClientMessage(XEvent& ev, Event* out) {
     out->kind = EventKind::CloseRequest;
     out->window = Id(c.window);
     return true;
+}
+
+bool translateEnter(XEvent& ev, Event*) {
+    pointerEntered(Id(ev.xcrossing.window));
+    return false;
 }
 
 bool translateMap(XEvent& ev, Event* out) {
@@ -237,33 +249,42 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[ConfigureNotify] = translateConfigure;
     t[ReparentNotify] = translateReparent;
     t[FocusIn] = translateFocusIn;
+    t[EnterNotify] = translateEnter;
     return t;
 }();
 
 } // namespace
 
 // The window may not be viewable yet (a window manager holds its map back): the error that
-// brings is expected, and the focus follows once the map is reported.
+// brings is expected and dropped when it comes, without waiting for it, and the focus follows
+// once the map is reported.
 void focusWindow(Id window) {
-    Window w = Window(window);
-    trapErrors(
-        [](void* arg) {
-            g_focusRequest = NextRequest(display());
-            XSetInputFocus(display(), *static_cast<Window*>(arg), RevertToParent, CurrentTime);
-        },
-        &w);
+    g_focusRequest = NextRequest(display());
+    ignoreErrorOf(g_focusRequest);
+    XSetInputFocus(display(), Window(window), RevertToParent, CurrentTime);
 }
+
+namespace {
+
+// Events waiting, read from the connection when that can find any. Right after a round trip
+// everything the server sent before answering it has been read, so looking at the connection
+// again (a system call) finds only what came in the microseconds since; that is left to the
+// next round trip or, when none comes, to every eighth look.
+int eventsWaiting(Display* dpy) {
+    static unsigned looks = 0;
+    bool answered = XNextRequest(dpy) - 1 == XLastKnownRequestProcessed(dpy);
+    if (answered && ++looks % 8 != 0)
+        return XEventsQueued(dpy, QueuedAlready);
+    return XPending(dpy);
+}
+
+} // namespace
 
 bool nextEvent(Event* out) {
     Display* dpy = display();
     if (!dpy)
         return false;
-    if (g_repeatSetFor != dpy) {
-        g_repeatSetFor = dpy;
-        Bool supported = False;
-        XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    }
-    while (XPending(dpy) > 0) {
+    while (eventsWaiting(dpy) > 0) {
         XEvent ev;
         XNextEvent(dpy, &ev);
         if (ev.type < 0 || ev.type >= LASTEvent || !kTranslators[std::size_t(ev.type)])

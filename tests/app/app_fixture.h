@@ -39,7 +39,10 @@ class Program {
         : process_({TORVANE_EXE}, display, env),
           x_(std::make_unique<testsupport::XClient>(display.c_str())) {}
 
-    // Waits for the main window and the first completed revolution.
+    // Waits for the main window and until every readout shows a figure (ten revolutions), with
+    // the pointer moved onto the window: from then on each of the program's windows has drawn
+    // its text once and the arrow cursor is made, so the X resources the program keeps are all
+    // there.
     bool start(double seconds = 10) {
         main_ = x_->waitForWindow(kTitle, seconds, process_.pid());
         if (!main_)
@@ -48,10 +51,20 @@ class Program {
         if (controls_.size() != 12)
             return false;
         current_ = std::make_unique<testsupport::TextWrites>(x_->display(), controls_[CURRENT]);
-        return revolutionsAfter(0, 1, seconds);
+        if (!revolutionsAfter(0, 1, seconds))
+            return false;
+        x_->movePointer(main_, 2, 2);
+        for (double waited = 0; waited < seconds; waited += 0.005) {
+            if (!x_->name(controls_[FASTEST]).empty())
+                return true;
+            sleepFor(0.005);
+        }
+        return false;
     }
 
-    // Waits until `more` further revolutions have completed after `count`; false on timeout.
+    // Waits until the Current readout has changed `more` further times after `count` changes
+    // (each change ends a revolution; a revolution as fast as the one before shows none); false
+    // on timeout.
     bool revolutionsAfter(long count, long more, double seconds = 10) {
         return current_->waitFor(count + more, seconds) >= count + more;
     }

@@ -1,5 +1,5 @@
 // The program under faults: no display, a server that dies while the motor turns, a display
-// without fonts, termination signals, and a window that is minimised, covered or unmapped.
+// without fonts, and a window that is minimised, covered or unmapped.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "app_fixture.h"
@@ -70,24 +70,6 @@ TEST(Faults, ADisplayWithoutFontsStillMeasuresAndSaysWhy) {
     EXPECT_NE(program.process().errorOutput().find("no font"), std::string::npos)
         << program.process().errorOutput();
     std::remove(conf.c_str());
-}
-
-// With the About box open, a termination signal is ignored like the frame's close button (the
-// main window is disabled); the program goes on and still ends in order afterwards.
-TEST(Faults, ATerminationSignalWhileTheAboutBoxIsOpenIsIgnored) {
-    Program program;
-    ASSERT_TRUE(program.start());
-    program.x().key(XK_a, {XK_Alt_L});
-    ASSERT_TRUE(program.waitForAbout(true));
-    program.process().signal(SIGTERM);
-    app::sleepFor(0.3);
-    EXPECT_TRUE(program.process().running());
-    program.x().key(XK_Return);
-    ASSERT_TRUE(program.waitForAbout(false));
-    EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
-    program.x().key(XK_x, {XK_Alt_L});
-    EXPECT_EQ(program.process().wait(5), 0);
-    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
 }
 
 // What a window manager does to a window it minimises is to unmap it; a window covered by

@@ -221,22 +221,31 @@ TEST_F(ProgramLoop, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
 
 // A short soak of the real main loop: revolutions by the thousand with Tab, Esc, clicks on the
 // picture and About/OK cycles mixed in. After the last revolution the layer's objects and the
-// program's X resources are what they were after the first.
+// program's X resources are what they were once every readout had shown a figure and the pointer
+// had come onto the window (the eleventh revolution: each window has then drawn its text, for
+// which it keeps a target, and the arrow cursor is made).
 TEST_F(ProgramLoop, ThousandsOfRevolutionsLeaveNothingBehind) {
-    constexpr int kRevolutions = 2000;
+    constexpr int kRevolutions = 2000, kSteady = 11;
     LiveCounts afterFirst{}, afterLast{};
     std::map<std::string, int> xFirst, xLast;
     int nMixed = 0;
     onTick = [&](int n) {
         int revolution = n / kTicksPerRevolution, tick = n % kTicksPerRevolution;
-        if (tick == kTicksPerRevolution - 1 && (revolution == 1 || revolution == kRevolutions)) {
+        if (tick == kTicksPerRevolution - 1 &&
+            (revolution == kSteady || revolution == kRevolutions)) {
             // The same moment of a revolution: in the timed stretch of its last frame.
-            (revolution == 1 ? afterFirst : afterLast) = Live();
-            (revolution == 1 ? xFirst : xLast) =
+            (revolution == kSteady ? afterFirst : afterLast) = Live();
+            (revolution == kSteady ? xFirst : xLast) =
                 testsupport::clientResources(x.display(), MainXid(x));
         }
         if (revolution == kRevolutions && tick == kTicksPerRevolution - 1)
             raise(SIGINT);
+        if (revolution == 2 && tick == 21)
+            Deliver([&](Display* dpy, Window) {
+                POINT pt{2, 2};
+                ClientToScreen(hwndMain, &pt);
+                XTestFakeMotionEvent(dpy, DefaultScreen(dpy), pt.x, pt.y, 0);
+            });
         if (revolution % 50 == 25 && tick == 21 && revolution < kRevolutions - 10) {
             ++nMixed;
             Deliver([&](Display* dpy, Window) {

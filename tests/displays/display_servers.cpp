@@ -17,12 +17,13 @@
 #include <unistd.h>
 
 namespace displays {
-namespace {
 
 void sleepSeconds(double s) {
     timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
     nanosleep(&t, nullptr);
 }
+
+namespace {
 
 // The child's side of start(): a group of its own, gone with the test program, then exec.
 [[noreturn]] void execInGroup(std::vector<std::string> argv, const std::vector<std::string>& env,

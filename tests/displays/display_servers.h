@@ -56,6 +56,8 @@ std::string startXvnc(ServerGroup& g, const TempDir& dir);
 std::string startXvncWithViewer(ServerGroup& g, const std::string& host, const TempDir& dir);
 std::string startXwayland(ServerGroup& g, const TempDir& dir);
 
+void sleepSeconds(double seconds);
+
 // The last lines of a log file, for messages.
 std::string tail(const std::string& path, int lines = 3);
 

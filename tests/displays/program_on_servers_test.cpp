@@ -73,9 +73,12 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     std::vector<Window> controls = x.children(main);
     ASSERT_EQ(controls.size(), std::size_t(CONTROLS));
 
-    // Twelve more revolutions: the Average and Fastest readouts have come up after the tenth.
+    // A readout is written when its text changes: three new Current figures prove the program
+    // measuring; the Average and Fastest readouts come up with the tenth revolution.
     testsupport::TextWrites current(x.display(), controls[CURRENT]);
-    EXPECT_GE(current.waitFor(12, 30), 12) << program.errorOutput();
+    EXPECT_GE(current.waitFor(3, 30), 3) << program.errorOutput();
+    for (double waited = 0; waited < 30 && x.name(controls[FASTEST]).empty(); waited += 0.01)
+        displays::sleepSeconds(0.01);
     EXPECT_TRUE(numberAbove0(x.name(controls[CURRENT]))) << x.name(controls[CURRENT]);
     EXPECT_TRUE(numberAbove0(x.name(controls[AVERAGE]))) << x.name(controls[AVERAGE]);
     EXPECT_TRUE(numberAbove0(x.name(controls[FASTEST]))) << x.name(controls[FASTEST]);

@@ -1,20 +1,25 @@
-// The benchmark's reference peers against the program's own drawing: the raw Xlib peer paints
-// exactly the pixels that DrawMotorFrame paints through the window system, frame after frame
-// of a revolution at two picture sizes; the cairo peer paints nearly the same picture (its
-// rasterizer shapes ellipse edges and wide lines its own way); and a peer's copy shows its
-// frame in its window.
+// The benchmark's reference peers against the program's own drawing: the minimal and the raw
+// Xlib peer paint exactly the pixels that DrawMotorFrame paints through the window system,
+// frame after frame of a revolution at three picture sizes; the cairo peer paints nearly the
+// same picture (its rasterizer shapes ellipse edges and wide lines its own way); a peer's copy
+// shows its frame in its window; the server's own count of requests and replies sees a bare
+// round trip as one reply and the two Xlib peers make the same requests; and the program's
+// runner turns the program's loop with its readouts on the program's millisecond counter.
 #include <gtest/gtest.h>
 
 #include "gdi_canvas.h"
 
 #include "display_env.h"
+#include "ours.h"
 #include "peers.h"
+#include "request_count.h"
 #include "torvane.h"
 #include "xwindow.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,6 +37,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 using bench::CairoPeer;
+using bench::MinimalPeer;
 using bench::Peer;
 using bench::XlibPeer;
 
@@ -98,13 +104,17 @@ class BenchPeers : public testing::Test {
     Display* dpy_ = nullptr;
 };
 
-TEST_F(BenchPeers, XlibPeerPaintsExactlyTheProgramsPixels) {
+template <class P> class ExactPeers : public BenchPeers {};
+using ExactPeerTypes = testing::Types<MinimalPeer, XlibPeer>;
+TYPED_TEST_SUITE(ExactPeers, ExactPeerTypes);
+
+TYPED_TEST(ExactPeers, PaintExactlyTheProgramsPixels) {
     struct Size {
         int w, h;
-    } sizes[] = {{160, 170}, {121, 131}, {120, 138}};
+    } sizes[] = {{160, 170}, {121, 131}, {120, 128}};
     for (Size s : sizes) {
         for (std::int16_t phase : {0, 1}) {
-            std::vector<Mismatch> result = revolution<XlibPeer>(s.w, s.h, phase);
+            std::vector<Mismatch> result = this->template revolution<TypeParam>(s.w, s.h, phase);
             ASSERT_EQ(result.size(), 20u);
             for (int i = 0; i < 20; ++i)
                 EXPECT_EQ(result[std::size_t(i)].count, 0)
@@ -127,8 +137,9 @@ TEST_F(BenchPeers, CairoPeerPaintsNearlyTheSamePicture) {
 TEST_F(BenchPeers, TheCopyShowsTheFrameInThePeersWindow) {
     cxPicture = 160;
     cyPicture = 170;
-    std::unique_ptr<Peer> peers[] = {XlibPeer::open(dpy_, 0, 0, true),
-                                     CairoPeer::open(dpy_, 200, 0, true)};
+    std::unique_ptr<Peer> peers[] = {MinimalPeer::open(dpy_, 0, 0, true),
+                                     XlibPeer::open(dpy_, 200, 0, true),
+                                     CairoPeer::open(dpy_, 400, 0, true)};
     for (auto& p : peers) {
         ASSERT_TRUE(p);
         ASSERT_NE(p->window(), 0u);
@@ -143,6 +154,104 @@ TEST_F(BenchPeers, TheCopyShowsTheFrameInThePeersWindow) {
             painted += px != 0;
         EXPECT_GT(painted, 1000); // a motor, not a black box
     }
+}
+
+// The counter watches a connection of its own making here: the one of a peer.
+class BenchCounter : public BenchPeers {
+  protected:
+    std::unique_ptr<bench::RequestCounter> counterOf(XID resource) {
+        std::string error;
+        auto c = bench::RequestCounter::open(testsupport::displayName().c_str(), resource, &error);
+        EXPECT_TRUE(c) << error;
+        return c;
+    }
+};
+
+TEST_F(BenchCounter, ABareRoundTripIsOneRequestAndOneReply) {
+    Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 10, 10, 0, 0, 0);
+    XSync(dpy_, False);
+    auto counter = counterOf(w);
+    ASSERT_TRUE(counter);
+    counter->start();
+    std::vector<double> us;
+    bench::timeRoundTrips(dpy_, 7, us); // and one XSync before them, untimed
+    for (int n = 0; n < 5; ++n)
+        XNoOp(dpy_); // requests without a reply
+    XSync(dpy_, False);
+    counter->stop();
+    ASSERT_EQ(us.size(), 7u);
+    for (double t : us)
+        EXPECT_GT(t, 0);
+    EXPECT_EQ(counter->replies(), 7 + 1 + 1);
+    EXPECT_EQ(counter->requests(), 7 + 1 + 5 + 1);
+    XDestroyWindow(dpy_, w);
+}
+
+TEST_F(BenchCounter, TheMinimalPeerMakesTheRequestsOfTheXlibPeer) {
+    cxPicture = 120;
+    cyPicture = 128;
+    std::unique_ptr<Peer> peers[] = {MinimalPeer::open(dpy_, 0, 0, true),
+                                     XlibPeer::open(dpy_, 200, 0, true)};
+    long requests[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(peers[k]);
+        auto counter = counterOf(peers[k]->window());
+        ASSERT_TRUE(counter);
+        counter->start();
+        for (std::int16_t i = 0; i < 20; ++i) {
+            peers[k]->drawFrame(0, i);
+            peers[k]->copyFrame();
+        }
+        counter->stop();
+        EXPECT_EQ(counter->replies(), 20) << k; // one round trip a frame
+        requests[k] = counter->requests();
+    }
+    EXPECT_EQ(requests[0], requests[1]);
+    EXPECT_GE(requests[0], 20 * 13); // the 13 figures need at least one fill each
+}
+
+void countCall(void* calls) {
+    ++*static_cast<int*>(calls);
+}
+
+TEST(BenchOurs, ATurnIsTheProgramsLoopWithItsReadoutsOnTheMillisecondCounter) {
+    std::string error;
+    std::unique_ptr<bench::OursRunner> ours = bench::OursRunner::open(&error);
+    ASSERT_TRUE(ours) << error;
+    std::vector<bench::FrameSample> frames;
+    std::vector<bench::LoopSample> loops;
+    int hookCalls = 0;
+    std::uint64_t before = bench::monotonicNanos(), firstCopy = 0;
+    ASSERT_TRUE(ours->turn(3, 0, frames, loops, &firstCopy, countCall, &hookCalls));
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_GT(firstCopy, before);
+    EXPECT_LT(firstCopy, bench::monotonicNanos());
+    for (long k = 1; k < 10; ++k)
+        ASSERT_TRUE(ours->turn(3, k, frames, loops));
+
+    ASSERT_EQ(frames.size(), 200u);
+    ASSERT_EQ(loops.size(), 10u);
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        EXPECT_EQ(frames[n].runner, 3);
+        EXPECT_EQ(frames[n].frame, int(n % 20));
+        EXPECT_EQ(frames[n].revolution, long(n / 20));
+        EXPECT_GT(frames[n].frameUs, 0);
+    }
+    for (const bench::LoopSample& l : loops) {
+        EXPECT_GT(l.timedUs, 0);
+        EXPECT_GT(l.afterUs, 0); // the readout step ran after the revolution
+        EXPECT_GT(l.untimedShare(), 0);
+        EXPECT_LT(l.untimedShare(), 1);
+    }
+    // The readouts are MeasureStep's, on the milliseconds the program read: a whole number of
+    // milliseconds per revolution, so 60000 / n rpm; and the tenth turn wrote the average.
+    double current = std::atof(ours->readout(IDC_CURRENT).c_str());
+    ASSERT_GT(current, 0);
+    double ms = 60000.0 / current;
+    EXPECT_NEAR(ms, double(long(ms + 0.5)), 0.01 * ms) << ours->readout(IDC_CURRENT);
+    EXPECT_FALSE(ours->readout(IDC_AVERAGE).empty());
+    RECT rc = ours->windowRect();
+    EXPECT_GT(rc.right - rc.left, cxPicture);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -175,6 +176,42 @@ BOOL boxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     }
 }
 
+// A box that takes a termination signal while it is open. If the signal never ends it, it
+// gives up after a few rounds of the modal loop with the result -2.
+struct SignalBoxSeen {
+    std::vector<Command> commands;
+    HWND okButton = 0;
+    int closesWhenEnded = -1;
+    int result = 0;
+} g_signalBox;
+int g_signalsToSend = 0;
+
+BOOL signalBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: PostMessage(dlg, WM_USER, 0, 0); return TRUE;
+    case WM_USER:
+        fixture::sendCloseRequest(g_boxOwner); // the disabled owner ignores it
+        raise(SIGINT);
+        PostMessage(dlg, WM_USER + 1, 0, 0);
+        return TRUE;
+    case WM_USER + 1:
+        if (++g_signalsToSend > 20)
+            EndDialog(dlg, -2);
+        else
+            PostMessage(dlg, WM_USER + 1, 0, 0);
+        return TRUE;
+    case WM_COMMAND:
+        g_signalBox.commands.push_back({dlg, wParam, lParam});
+        g_signalBox.okButton = GetDlgItem(dlg, IDOK);
+        if (wParam == IDOK) {
+            g_signalBox.closesWhenEnded = g_closes;
+            EndDialog(dlg, 7);
+        }
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
 LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_panelLog.push_back(msg);
     switch (msg) {
@@ -207,6 +244,10 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_USER:
         g_boxOwner = hwnd;
         g_box.result = DialogBox(kInstance, "box", hwnd, boxProc);
+        return 0;
+    case WM_USER + 1:
+        g_boxOwner = hwnd;
+        g_signalBox.result = DialogBox(kInstance, "box", hwnd, signalBoxProc);
         return 0;
     default: break;
     }
@@ -326,12 +367,13 @@ TEST_F(Dialogs, ControlsAreXChildWindowsAtTheirPixelPositions) {
         const DLGITEMTEMPLATE& it = kPanelItems[i];
         SCOPED_TRACE(it.text);
         XGetGeometry(dpy, kids[i], &root, &x, &y, &w, &h, &border, &depth);
+        // A thin border is the parent's pixels: the X window is the client area inside it.
         int b = (it.style & WS_BORDER) ? 1 : 0;
-        EXPECT_EQ(x, px(it.x, bx));
-        EXPECT_EQ(y, py(it.y, by));
-        EXPECT_EQ(int(w + 2 * border), px(it.cx, bx));
-        EXPECT_EQ(int(h + 2 * border), py(it.cy, by));
-        EXPECT_EQ(int(border), b);
+        EXPECT_EQ(x, px(it.x, bx) + b);
+        EXPECT_EQ(y, py(it.y, by) + b);
+        EXPECT_EQ(int(w), px(it.cx, bx) - 2 * b);
+        EXPECT_EQ(int(h), py(it.cy, by) - 2 * b);
+        EXPECT_EQ(int(border), 0);
     }
     XFree(kids);
 
@@ -354,11 +396,34 @@ TEST_F(Dialogs, ControlsAreXChildWindowsAtTheirPixelPositions) {
     EXPECT_FALSE(asked(item(IDC_RECT), CTLCOLOR_STATIC)); // a black rectangle asks nobody
 }
 
+// A control's thin border is drawn by its parent's paint: it goes when the control is hidden
+// or destroyed and comes back with it, and a click on it reaches the parent, not the control.
+TEST_F(Dialogs, AThinBorderIsItsParentsPixelsAndFollowsItsControl) {
+    HWND box = item(IDC_READONLY);
+    RECT r;
+    GetWindowRect(box, &r);
+    auto border = [&r] { return fixture::screenPixel(r.left, (r.top + r.bottom) / 2); };
+    EXPECT_EQ(border(), RGB(0, 0, 0));
+    ShowWindow(box, SW_HIDE);
+    pump();
+    EXPECT_EQ(border(), kPanelColor);
+    ShowWindow(box, SW_SHOWNORMAL);
+    pump();
+    EXPECT_EQ(border(), RGB(0, 0, 0));
+    fixture::clickAt(r.left, (r.top + r.bottom) / 2);
+    pump();
+    EXPECT_NE(GetFocus(), box) << "the click on the border went to the box";
+    DestroyWindow(box);
+    pump();
+    EXPECT_EQ(border(), kPanelColor);
+}
+
 TEST_F(Dialogs, FrameHintsOfATopLevelDialog) {
     Window w = fixture::xidOf(panel_);
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(x11::display(), w, &hints, &supplied));
+    EXPECT_EQ(hints.flags & (PPosition | USPosition), PPosition) << "a place of its own choice";
     EXPECT_EQ(hints.min_width, hints.max_width);
     EXPECT_EQ(hints.min_height, hints.max_height);
     EXPECT_EQ(fixture::stringProperty(w, "_NET_WM_NAME"), "Test panel");
@@ -474,6 +539,39 @@ TEST_F(Dialogs, ClickIsPressAndReleaseInside) {
     EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
 }
 
+// Space presses the focused button down and clicks it when it comes up; with the focus gone
+// in between (Tab while Space is held) neither button clicks.
+TEST_F(Dialogs, SpaceClicksOnItsReleaseAndNotAfterTheFocusLeft) {
+    Display* dpy = x11::display();
+    auto space = [dpy](bool down) {
+        XTestFakeKeyEvent(dpy, fixture::keycode(XK_space), down ? True : False, 0);
+        XSync(dpy, False);
+    };
+    SetFocus(item(IDC_ONE));
+    pump();
+    RECT r;
+    GetWindowRect(item(IDC_ONE), &r);
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+    space(true);
+    pump();
+    EXPECT_TRUE(commandIds().empty()) << "clicked on the press";
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNSHADOW));
+    space(false);
+    pump();
+    EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
+    EXPECT_EQ(fixture::screenPixel(r.left + 2, r.top + 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+    space(true);
+    fixture::tap(XK_Tab);
+    space(false);
+    pump();
+    EXPECT_EQ(GetFocus(), item(IDC_TWO));
+    EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE});
+    // No longer the default look: a thin frame, the raised edge right inside it.
+    EXPECT_EQ(fixture::screenPixel(r.left + 3, r.top + 1), GetSysColor(COLOR_BTNHIGHLIGHT))
+        << "the button stayed down";
+}
+
 TEST_F(Dialogs, CloseRequestAndAltF4ReachWmCloseUnlessDisabled) {
     fixture::sendCloseRequest(panel_);
     pump();
@@ -513,6 +611,29 @@ TEST_F(Dialogs, ModalBoxFromInsideAHandlerDisablesItsOwnerUntilEndDialog) {
     EXPECT_TRUE(IsWindowEnabled(panel_));
     EXPECT_EQ(GetFocus(), focusBefore);
     EXPECT_EQ(UserLiveWindows(), baseline_ + 1 + int(std::size(kPanelItems)));
+}
+
+// A termination signal while a modal box holds its owner disabled: the box gets the command
+// its OK button sends, and once it has ended the owner gets the close request. The frame's
+// close request to the disabled owner is still ignored.
+TEST_F(Dialogs, ASignalEndsTheModalBoxAsItsOkButtonThenClosesTheOwner) {
+    g_signalBox = SignalBoxSeen{};
+    g_signalsToSend = 0;
+    PlatformCloseOnSignals(panel_);
+    PostMessage(panel_, WM_USER + 1, 0, 0);
+    pump();
+    EXPECT_EQ(g_signalBox.result, 7) << "the signal did not end the box";
+    ASSERT_EQ(g_signalBox.commands.size(), 1u);
+    const Command& ok = g_signalBox.commands[0];
+    EXPECT_EQ(ok.id, WPARAM(IDOK));
+    EXPECT_EQ(HWND(LOWORD(DWORD(ok.lParam))), g_signalBox.okButton);
+    EXPECT_EQ(HIWORD(DWORD(ok.lParam)), BN_CLICKED);
+    EXPECT_EQ(g_signalBox.closesWhenEnded, 0) << "the owner closed before the box ended";
+    EXPECT_EQ(g_closes, 1);
+    PlatformCloseOnSignals(0); // the request was served: nothing is left pending
+    fixture::sendCloseRequest(panel_);
+    pump();
+    EXPECT_EQ(g_closes, 2); // enabled again, the owner takes the frame's request
 }
 
 } // namespace

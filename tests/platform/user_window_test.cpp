@@ -284,6 +284,72 @@ TEST_F(Windows, FirstShowSendsShowWindowAndSendMessageIsSynchronous) {
     EXPECT_EQ(g_log[0].wParam, 42);
 }
 
+// The type of an X window's property, and its bytes; None when the window has no such property.
+Atom propertyType(Display* dpy, Window w, Atom property, std::string* value = nullptr) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy, w, property, 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) != Success)
+        return None;
+    if (value && data)
+        value->assign(reinterpret_cast<char*>(data), count);
+    if (data)
+        XFree(data);
+    return type;
+}
+
+// A control's text is its X window's WM_NAME, written once for each change and not at all for
+// the text it already has; Latin-1 text goes as STRING, UTF-8 beyond ASCII as UTF8_STRING. A
+// top-level window's title also goes to _NET_WM_NAME, for window managers that read that one.
+TEST_F(Windows, AControlsTextIsItsWindowNameWrittenOncePerChange) {
+    Display* dpy = x11::display();
+    Display* watcher = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(watcher, nullptr);
+    HWND parent = top(0, 0, 60, 30);
+    HWND c = child(parent, 7, 0, 0, 20, 10);
+    Window xc = fixture::xidOf(c);
+    XSync(dpy, False); // the window exists on the server before the watcher asks about it
+    XSelectInput(watcher, xc, PropertyChangeMask);
+    XSync(watcher, False);
+    Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    struct Case {
+        const char* text;
+        Atom type;
+    } cases[] = {{"88.8", XA_STRING},
+                 {"caf\xe9", XA_STRING},           // Latin-1
+                 {"caf\xc3\xa9", utf8},            // UTF-8
+                 {"\xc0\xa9 overlong", XA_STRING}, // not UTF-8: taken for Latin-1
+                 {"", XA_STRING}};
+    for (const Case& k : cases) {
+        SetWindowText(c, k.text);
+        SetWindowText(c, k.text); // the same again: nothing to tell
+        XSync(dpy, False);
+        std::string value;
+        EXPECT_EQ(propertyType(dpy, xc, XA_WM_NAME, &value), k.type) << k.text;
+        EXPECT_EQ(value, k.text);
+    }
+    EXPECT_EQ(propertyType(dpy, xc, netName), Atom(None)) << "a control has no window manager";
+    XSync(watcher, False);
+    int writes = 0;
+    XEvent ev;
+    while (XCheckTypedWindowEvent(watcher, xc, PropertyNotify, &ev))
+        writes += ev.xproperty.atom == XA_WM_NAME ? 1 : 0;
+    EXPECT_EQ(writes, int(std::size(cases)));
+    XCloseDisplay(watcher);
+
+    ShowWindow(parent, SW_SHOW);
+    SetWindowText(parent, "Panel");
+    XSync(dpy, False);
+    std::string title, netTitle;
+    propertyType(dpy, fixture::xidOf(parent), XA_WM_NAME, &title);
+    propertyType(dpy, fixture::xidOf(parent), netName, &netTitle);
+    EXPECT_EQ(title, "Panel");
+    EXPECT_EQ(netTitle, "Panel");
+}
+
 TEST_F(Windows, PaintIsClippedToTheInvalidAreaAndErasesWithTheClassBrush) {
     HWND h = top(400, 100, 60, 40);
     ShowWindow(h, SW_SHOW);

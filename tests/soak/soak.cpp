@@ -162,10 +162,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvane-soak: no revolution completed\n");
         return 1;
     }
+    // The first reading once the program keeps all it keeps: every readout has drawn a figure
+    // (ten revolutions) and the pointer has been on the window (the arrow cursor).
+    x.movePointer(soak.main, 2, 2);
+    for (int i = 0; i < 2000 && x.name(soak.controls[FASTEST]).empty(); ++i)
+        sleepFor(0.005);
     long rssFirst = testsupport::residentKb(program.pid());
     long rssQuietFirst = 0;
     auto resourcesFirst = soak.quiet(&rssQuietFirst);
-    std::printf("after the first revolution: %s; VmRSS %ld kB (%ld kB with the About box open)\n",
+    std::printf("once every readout shows a figure: %s; VmRSS %ld kB (%ld kB with the About box "
+                "open)\n",
                 testsupport::describe(resourcesFirst).c_str(), rssFirst, rssQuietFirst);
     std::fflush(stdout);
 

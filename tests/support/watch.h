@@ -20,7 +20,7 @@ std::string describe(const std::map<std::string, int>& resources);
 // VmRSS of a process in kilobytes, -1 when it cannot be read.
 long residentKb(pid_t pid);
 
-// Counts the writes of one control's text: every SetWindowText renames the control's X window.
+// Counts the changes of one control's text: each new text renames the control's X window.
 class TextWrites {
   public:
     TextWrites(Display* dpy, Window control);

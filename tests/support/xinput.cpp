@@ -121,11 +121,16 @@ void XClient::key(unsigned long keysym, const std::vector<unsigned long>& modifi
     XSync(dpy_, False);
 }
 
-void XClient::click(Window w, int x, int y) {
+void XClient::movePointer(Window w, int x, int y) {
     int rx = 0, ry = 0;
     Window child;
     XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), rx, ry, 0);
+    XSync(dpy_, False);
+}
+
+void XClient::click(Window w, int x, int y) {
+    movePointer(w, x, y);
     XTestFakeButtonEvent(dpy_, 1, True, 0);
     XTestFakeButtonEvent(dpy_, 1, False, 0);
     XSync(dpy_, False);

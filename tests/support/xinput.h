@@ -32,6 +32,8 @@ class XClient {
 
     // Presses and releases a key (an X keysym) with modifier keysyms held around it.
     void key(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+    // Moves the pointer to (x, y) in `w`.
+    void movePointer(Window w, int x, int y);
     // Moves the pointer to (x, y) in `w` and clicks the left button there.
     void click(Window w, int x, int y);
     // Sends WM_DELETE_WINDOW to `w` as a window manager does for the frame's close button.

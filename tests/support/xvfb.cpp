@@ -12,7 +12,7 @@
 
 namespace testsupport {
 
-Xvfb::Xvfb(const std::string& screen) {
+Xvfb::Xvfb(const std::string& screen, const std::vector<std::string>& extra) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error_ = std::string("pipe: ") + std::strerror(errno);
@@ -37,9 +37,15 @@ Xvfb::Xvfb(const std::string& screen) {
         dup2(devnull, 0);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", "+extension", "XTEST", "+extension", "X-Resource",
-               static_cast<char*>(nullptr));
+        std::vector<std::string> args{"Xvfb",  "-displayfd", fdText,      "-screen",  "0",
+                                      screen,  "-nolisten",  "tcp",       "-noreset", "+extension",
+                                      "XTEST", "+extension", "X-Resource"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -65,7 +71,8 @@ Xvfb::Xvfb(const std::string& screen) {
         kill();
         return;
     }
-    display_ = ":" + number.substr(0, nl);
+    number.resize(nl);
+    display_ = ":" + number;
 }
 
 Xvfb::~Xvfb() {

@@ -5,14 +5,17 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace testsupport {
 
 class Xvfb {
   public:
-    // Starts the server and waits until it accepts connections. On failure display() is empty
-    // and error() says why.
-    explicit Xvfb(const std::string& screen = "1024x768x24");
+    // Starts the server and waits until it accepts connections; `extra` arguments are added to
+    // its command line (such as "-extension", "RENDER"). On failure display() is empty and
+    // error() says why.
+    explicit Xvfb(const std::string& screen = "1024x768x24",
+                  const std::vector<std::string>& extra = {});
     ~Xvfb();
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;

@@ -1,4 +1,4 @@
-// The fills of a bevel frame: the documented worked examples, the style arguments' edge values,
+// The fills of a bevel frame: two frames worked out by hand, the style arguments' edge values,
 // the inset rectangle handed back, and, painted onto a small grid, the corner colours and the
 // rule that no pixel receives both colours.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The motor frame's call sequence, recorded through a DrawingSurface whose entries log each
-// call: the documented geometry tables (every argument of every operation), the selections and
+// call: the geometry at two picture sizes (every argument of every operation), the selections and
 // their order, the phase's colour, and sizes from empty pictures to the largest 16-bit ones.
 #include <gtest/gtest.h>
 
@@ -34,10 +34,13 @@ std::string Call(const char* name, std::initializer_list<int> args) {
     s += "(";
     bool first = true;
     for (int a : args) {
-        s += (first ? "" : ",") + std::to_string(a);
+        if (!first)
+            s += ',';
+        s += std::to_string(a);
         first = false;
     }
-    return s + ")";
+    s += ')';
+    return s;
 }
 
 HGDIOBJ RecSelect(HDC, HGDIOBJ h) {
@@ -83,12 +86,12 @@ std::vector<std::string> Record(int W, int H, int phase, int i) {
     return g_calls;
 }
 
-// The parts that are the same at every crank position, as in the documented table.
+// The parts that are the same at every crank position.
 struct Fixed {
     int fin1[4], fin2[4], fin3[4], block[4], crankcase[4], bore[4], web[4], hub[4];
     int rodX, rodY, pistonLeft, pistonRight, chargeTop, wristLeft, wristRight;
 };
-// One row of the moving-parts table.
+// The moving parts at one crank position.
 struct Moving {
     int i, xp, yp, yw, chargeBottom, pistonTop, pistonBottom, ringTop, ringBottom, wristTop,
         wristBottom, xs, ys, xe, ye;
@@ -191,17 +194,17 @@ const Moving k121x131Rows[] = {
     {15, 72, 91, 51, 49, 44, 51, 45, 46, 49, 52, 9, 5, 10, 178},
 };
 
-// Every operation of the frame, with every argument, at all 20 positions of the first
-// documented size. This pins the extended-precision rules too: binary64 throughout would give
-// fins from 56, a bore from 68 and xp = 64 at i = 5.
-TEST(DrawMotorFrame, MatchesGeometryTableAt160x170) {
+// Every operation of the frame, with every argument, at all 20 positions at 160 x 170. This pins
+// the extended-precision rules too: binary64 throughout would give fins from 56, a bore from 68 and
+// xp = 64 at i = 5.
+TEST(DrawMotorFrame, MatchesGeometryAt160x170) {
     for (const Moving& m : k160x170Rows) {
         SCOPED_TRACE("i = " + std::to_string(m.i));
         EXPECT_EQ(Record(160, 170, 0, m.i), Expected(k160x170, m, RED));
     }
 }
 
-TEST(DrawMotorFrame, MatchesGeometryTableAt121x131) {
+TEST(DrawMotorFrame, MatchesGeometryAt121x131) {
     for (const Moving& m : k121x131Rows) {
         SCOPED_TRACE("i = " + std::to_string(m.i));
         EXPECT_EQ(Record(121, 131, 0, m.i), Expected(k121x131, m, RED));

@@ -1,4 +1,4 @@
-// Readout texts and statistics: the documented text table and rounding rule, texts that always
+// Readout texts and statistics: typical speeds' texts and the rounding rule, texts that always
 // fit their 10-character buffer, and the runs of ten, the fastest speed and the order in which
 // one measurement step rewrites the readouts.
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ std::string Text(double d) {
     return sz;
 }
 
-TEST(FormatReadout, DocumentedTable) {
+TEST(FormatReadout, TypicalSpeedsAndRounding) {
     struct {
         double d;
         const char* text;

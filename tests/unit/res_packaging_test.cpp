@@ -36,8 +36,10 @@ TEST(ResPackaging, DesktopEntryLaunchesTheProgramWithItsIcon) {
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], "Torvane");
     EXPECT_EQ(keys["Exec"], "torvane");
-    EXPECT_EQ(keys["Icon"], "torvane");
+    EXPECT_EQ(keys["Icon"], TORVANE_APP_ID);
     EXPECT_EQ(keys["Terminal"], "false");
+    EXPECT_EQ(keys["StartupNotify"], "false"); // the window does not end a launch sequence
+    EXPECT_EQ(keys["StartupWMClass"], "Torvane");
     EXPECT_FALSE(keys["Comment"].empty());
     EXPECT_EQ(keys["Categories"], "System;Monitor;");
 }
@@ -46,9 +48,10 @@ TEST(ResPackaging, MetainfoCarriesTheReleaseVersion) {
     std::string xml = ReadAll(TORVANE_METAINFO_PATH);
     ASSERT_FALSE(xml.empty()) << TORVANE_METAINFO_PATH;
     EXPECT_EQ(xml.find('@'), std::string::npos) << "a placeholder left unconfigured";
-    EXPECT_NE(xml.find("<id>torvane.Torvane</id>"), std::string::npos);
-    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">torvane.desktop</launchable>"),
+    EXPECT_NE(xml.find("<id>" TORVANE_APP_ID "</id>"), std::string::npos);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" TORVANE_APP_ID ".desktop</launchable>"),
               std::string::npos);
+    EXPECT_NE(xml.find("<project_license>MIT</project_license>"), std::string::npos);
     EXPECT_NE(xml.find("<binary>torvane</binary>"), std::string::npos);
     std::string release = "<release version=\"" TORVANE_VERSION "\"";
     EXPECT_NE(xml.find(release), std::string::npos) << release;

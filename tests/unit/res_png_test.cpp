@@ -150,26 +150,63 @@ TEST(ResPng, WrittenImagesDecodeToTheSamePixels) {
     }
 }
 
-// The icon the desktop sees is the program's own RT_ICON, pixel for pixel.
-TEST(ResPng, ExportedIconIsTheProgramsIcon) {
-    std::ifstream file(TORVANE_ICON_PNG_PATH, std::ios::binary);
-    ASSERT_TRUE(file) << TORVANE_ICON_PNG_PATH << " was not built";
-    std::vector<BYTE> png{std::istreambuf_iterator<char>(file), {}};
-    auto decoded = DecodePng(png);
-    ASSERT_TRUE(decoded.has_value());
-
+// The icons the desktop sees are the program's own RT_ICON: at 32 x 32 pixel for pixel, at the
+// other sizes each pixel the one it lands on in the 32 x 32 picture, with no blended colour.
+TEST(ResPng, ExportedIconsAreTheProgramsIconAtEverySize) {
     const RESOURCE* icon = FindTableResource(RT_ICON, MAKEINTRESOURCE(1));
     ASSERT_NE(icon, nullptr);
-    auto pixels = DecodeIconImage(static_cast<const BYTE*>(icon->data), icon->size);
-    ASSERT_TRUE(pixels.has_value());
-    EXPECT_EQ(decoded->width, 32);
-    EXPECT_EQ(decoded->height, 32);
-    EXPECT_TRUE(decoded->rgba == pixels->rgba);
+    auto source = DecodeIconImage(static_cast<const BYTE*>(icon->data), icon->size);
+    ASSERT_TRUE(source.has_value());
+    ASSERT_EQ(source->width, 32);
+
+    for (int size : {TORVANE_ICON_SIZES}) {
+        std::string path = TORVANE_ICON_DIR "/" + std::to_string(size) + "x" +
+                           std::to_string(size) + "/apps/" TORVANE_APP_ID ".png";
+        SCOPED_TRACE(path);
+        std::ifstream file(path, std::ios::binary);
+        ASSERT_TRUE(file) << "not built";
+        auto decoded = DecodePng(std::vector<BYTE>{std::istreambuf_iterator<char>(file), {}});
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(decoded->width, size);
+        ASSERT_EQ(decoded->height, size);
+        int mismatches = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const BYTE* got = &decoded->rgba[std::size_t(y * size + x) * 4];
+                const BYTE* want =
+                    &source->rgba[std::size_t(y * 32 / size * 32 + x * 32 / size) * 4];
+                mismatches += std::memcmp(got, want, 4) != 0;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
     // Spot checks against the palette: a corner is opaque black, the top of the cylinder red.
-    EXPECT_EQ(std::vector<BYTE>(decoded->rgba.begin(), decoded->rgba.begin() + 4),
+    EXPECT_EQ(std::vector<BYTE>(source->rgba.begin(), source->rgba.begin() + 4),
               (std::vector<BYTE>{0, 0, 0, 255}));
     std::size_t top = (2 * 32 + 15) * 4;
-    EXPECT_EQ(std::vector<BYTE>(decoded->rgba.begin() + std::ptrdiff_t(top),
-                                decoded->rgba.begin() + std::ptrdiff_t(top + 4)),
+    EXPECT_EQ(std::vector<BYTE>(source->rgba.begin() + std::ptrdiff_t(top),
+                                source->rgba.begin() + std::ptrdiff_t(top + 4)),
               (std::vector<BYTE>{255, 0, 0, 255}));
+}
+
+// Scaling refuses what would need smoothing, and a whole factor down keeps every n-th pixel.
+TEST(ResPng, ScalingTakesOnlyWholeFactors) {
+    IconPixels grid{4, 4, {}, {}};
+    for (BYTE i = 0; i < 16; ++i) {
+        grid.indices.push_back(i);
+        grid.rgba.insert(grid.rgba.end(), {i, BYTE(i * 2), BYTE(i * 3), 255});
+    }
+    EXPECT_FALSE(ScaleIconImage(grid, 3).has_value());
+    EXPECT_FALSE(ScaleIconImage(grid, 6).has_value());
+    EXPECT_FALSE(ScaleIconImage(grid, 0).has_value());
+    auto half = ScaleIconImage(grid, 2);
+    ASSERT_TRUE(half.has_value());
+    EXPECT_EQ(half->indices, (std::vector<BYTE>{0, 2, 8, 10}));
+    auto twice = ScaleIconImage(grid, 8);
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->indices[0], 0);
+    EXPECT_EQ(twice->indices[1], 0);
+    EXPECT_EQ(twice->indices[2], 1);
+    EXPECT_EQ(twice->indices[8 * 2], 4); // the third row comes from the source's second
+    EXPECT_EQ(std::vector<BYTE>(twice->rgba.begin() + 8, twice->rgba.begin() + 12),
+              (std::vector<BYTE>{1, 2, 3, 255}));
 }

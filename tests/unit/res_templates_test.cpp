@@ -1,5 +1,4 @@
-// The two dialog templates against the layout tables, number for number, and the resource
-// table's entries.
+// The two dialog templates, number for number, and the resource table's entries.
 #include <gtest/gtest.h>
 
 #include "res_test_support.h"

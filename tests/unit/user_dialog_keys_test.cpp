@@ -1,5 +1,5 @@
 // The dialog manager's keyboard rules without any window: Tab order, mnemonics, Enter, Esc and
-// Space over small lists of controls.
+// Space (left to the button) over small lists of controls.
 #include <gtest/gtest.h>
 
 #include "user/dialog_keys.h"
@@ -99,9 +99,8 @@ TEST(DialogKeys, EnterEscAndSpace) {
     EXPECT_EQ(esc.action, Action::Command);
     EXPECT_EQ(esc.id, IDCANCEL);
 
-    Result space = keyAction(kPanel, 3, VK_SPACE, false, false);
-    EXPECT_EQ(space.action, Action::Click);
-    EXPECT_EQ(space.id, 1001);
+    // Space goes on to the focused button, which clicks when the key comes up.
+    EXPECT_EQ(keyAction(kPanel, 3, VK_SPACE, false, false).action, Action::None);
     EXPECT_EQ(keyAction(kPanel, 1, VK_SPACE, false, false).action, Action::None);
 
     // Alt+F4 is no dialog key: it goes on to the window, whose default handling closes.

@@ -33,24 +33,42 @@ void JsonWriter::key(std::string_view k) {
     if (!first_)
         out_ += ',';
     first_ = false;
+    if (!open_.empty() && open_.back() == '[')
+        return; // array members have no key
     out_ += jsonQuote(k);
     out_ += ':';
 }
 
-JsonWriter& JsonWriter::beginObject(std::string_view k) {
-    if (depth_ > 0)
+JsonWriter& JsonWriter::open(std::string_view k, char bracket) {
+    if (!open_.empty())
         key(k);
-    out_ += '{';
-    ++depth_;
+    out_ += bracket;
+    open_ += bracket;
     first_ = true;
     return *this;
 }
 
-JsonWriter& JsonWriter::endObject() {
-    out_ += '}';
-    --depth_;
+JsonWriter& JsonWriter::close(char bracket) {
+    out_ += bracket;
+    open_.pop_back();
     first_ = false;
     return *this;
+}
+
+JsonWriter& JsonWriter::beginObject(std::string_view k) {
+    return open(k, '{');
+}
+
+JsonWriter& JsonWriter::endObject() {
+    return close('}');
+}
+
+JsonWriter& JsonWriter::beginArray(std::string_view k) {
+    return open(k, '[');
+}
+
+JsonWriter& JsonWriter::endArray() {
+    return close(']');
 }
 
 JsonWriter& JsonWriter::number(std::string_view k, double value) {

@@ -1,5 +1,5 @@
-// A small JSON writer for the benchmark's one-object report: nested objects, numbers, strings
-// and booleans, written in the order given. Pure: builds a string.
+// A small JSON writer for the benchmark's one-object report: nested objects and arrays,
+// numbers, strings and booleans, written in the order given. Pure: builds a string.
 #pragma once
 
 #include <string>
@@ -9,8 +9,11 @@ namespace bench {
 
 class JsonWriter {
   public:
-    JsonWriter& beginObject(std::string_view key = {}); // key ignored at the top level
+    // The key is ignored at the top level and inside an array, whose members have none.
+    JsonWriter& beginObject(std::string_view key = {});
     JsonWriter& endObject();
+    JsonWriter& beginArray(std::string_view key);
+    JsonWriter& endArray();
     JsonWriter& number(std::string_view key, double value); // non-finite values become null
     JsonWriter& integer(std::string_view key, long long value);
     JsonWriter& string(std::string_view key, std::string_view value);
@@ -21,9 +24,11 @@ class JsonWriter {
 
   private:
     void key(std::string_view k);
+    JsonWriter& open(std::string_view k, char bracket);
+    JsonWriter& close(char bracket);
     std::string out_;
-    int depth_ = 0;
-    bool first_ = true; // no member yet in the innermost open object
+    std::string open_;  // the brackets of the open containers, innermost last
+    bool first_ = true; // no member yet in the innermost open container
 };
 
 // s as a JSON string literal, quotes included.

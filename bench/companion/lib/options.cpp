@@ -1,11 +1,16 @@
 // Command-line parsing (see options.h). Numbers must be whole and in range: a typo should
-// stop the run, not turn into a default.
+// stop the run, not turn into a default. getopt_long's own messages are off, so that every
+// error reaches the user once, in the benchmark's words, with the usage after it.
 #include "options.h"
+
+#include "torvane_version.h"
+
+#include <getopt.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <string_view>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -13,11 +18,38 @@ namespace {
 constexpr long kMaxRevolutions = 1'000'000;
 constexpr double kMaxSeconds = 86'400;
 
-bool parseCount(const char* text, long* out) {
+enum Key {
+    JSON = 'j',
+    HELP = 'h',
+    VERSION = 'V',
+    REVOLUTIONS = 256,
+    SECONDS,
+    SAMPLES,
+    DISPLAY,
+    XVFB,
+    SEED,
+    CPUS
+};
+
+const option kLongOptions[] = {
+    {"json", no_argument, nullptr, JSON},
+    {"help", no_argument, nullptr, HELP},
+    {"version", no_argument, nullptr, VERSION},
+    {"revolutions", required_argument, nullptr, REVOLUTIONS},
+    {"seconds", required_argument, nullptr, SECONDS},
+    {"samples", required_argument, nullptr, SAMPLES},
+    {"display", required_argument, nullptr, DISPLAY},
+    {"xvfb", no_argument, nullptr, XVFB},
+    {"seed", required_argument, nullptr, SEED},
+    {"cpus", required_argument, nullptr, CPUS},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool parseWhole(const char* text, long long lo, long long hi, long long* out) {
     errno = 0;
     char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || v < 1 || v > kMaxRevolutions)
+    long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end || v < lo || v > hi)
         return false;
     *out = v;
     return true;
@@ -33,32 +65,102 @@ bool parseSeconds(const char* text, double* out) {
     return true;
 }
 
+bool parseSeed(const char* text, std::uint64_t* out) {
+    errno = 0;
+    char* end = nullptr;
+    if (*text < '0' || *text > '9') // strtoull takes "-1" as the largest value
+        return false;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || *end)
+        return false;
+    *out = v;
+    return true;
+}
+
+// "A,B": two different CPU numbers.
+bool parseCpus(const char* text, int* cpus) {
+    char* comma = nullptr;
+    errno = 0;
+    long a = std::strtol(text, &comma, 10);
+    if (errno || comma == text || *comma != ',')
+        return false;
+    long long b = 0;
+    if (a < 0 || a > 4095 || !parseWhole(comma + 1, 0, 4095, &b) || a == b)
+        return false;
+    cpus[0] = int(a);
+    cpus[1] = int(b);
+    return true;
+}
+
+// One option and its value into o; the error text, or empty.
+std::string apply(int key, const char* value, Options& o) {
+    long long n = 0;
+    switch (key) {
+    case JSON: o.json = true; break;
+    case HELP: o.help = true; break;
+    case VERSION: o.version = true; break;
+    case XVFB: o.privateServer = true; break;
+    case REVOLUTIONS:
+        if (!parseWhole(value, 1, kMaxRevolutions, &n))
+            return "--revolutions needs a whole number from 1 to 1000000";
+        o.revolutions = long(n);
+        o.revolutionsSet = true;
+        break;
+    case SECONDS:
+        if (!parseSeconds(value, &o.seconds))
+            return "--seconds needs a number of seconds above 0, at most 86400";
+        break;
+    case SAMPLES:
+        if (!*value)
+            return "--samples needs a file name";
+        o.samplesPath = value;
+        break;
+    case DISPLAY:
+        if (!*value)
+            return "--display needs a display name, such as :0";
+        o.display = value;
+        break;
+    case SEED:
+        if (!parseSeed(value, &o.seed))
+            return "--seed needs a whole number from 0 to 18446744073709551615";
+        o.seedSet = true;
+        break;
+    case CPUS:
+        if (!parseCpus(value, o.cpus))
+            return "--cpus needs two different CPU numbers, such as 0,1";
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 ParseResult parseOptions(int argc, const char* const* argv) {
+    // getopt_long reorders its argument vector: it gets a copy, never the caller's.
+    std::vector<char*> args;
+    for (int n = 0; n < argc; ++n)
+        args.push_back(const_cast<char*>(argv[n]));
+    args.push_back(nullptr);
     Options o;
-    for (int n = 1; n < argc; ++n) {
-        std::string_view a = argv[n];
-        bool hasValue = n + 1 < argc;
-        if (a == "--json") {
-            o.json = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--revolutions") {
-            if (!hasValue || !parseCount(argv[++n], &o.revolutions))
-                return {{}, "--revolutions needs a whole number from 1 to 1000000"};
-            o.revolutionsSet = true;
-        } else if (a == "--seconds") {
-            if (!hasValue || !parseSeconds(argv[++n], &o.seconds))
-                return {{}, "--seconds needs a number of seconds above 0, at most 86400"};
-        } else if (a == "--samples") {
-            if (!hasValue || !*argv[n + 1])
-                return {{}, "--samples needs a file name"};
-            o.samplesPath = argv[++n];
-        } else {
-            return {{}, "unknown argument '" + std::string(a) + "'"};
-        }
+    optind = 0; // 0, not 1: glibc starts a fresh scan, so the parser can run more than once
+    opterr = 0;
+    for (;;) {
+        int key = getopt_long(argc, args.data(), ":hV", kLongOptions, nullptr);
+        if (key == -1)
+            break;
+        const char* given = args[std::size_t(optind - 1)];
+        if (key == '?')
+            return {{}, std::string("unknown option '") + given + "'"};
+        if (key == ':')
+            return {{}, std::string("option '") + given + "' needs a value"};
+        std::string error = apply(key, optarg, o);
+        if (!error.empty())
+            return {{}, error};
     }
+    if (optind < argc)
+        return {{}, std::string("unexpected argument '") + args[std::size_t(optind)] + "'"};
+    if (o.privateServer && !o.display.empty())
+        return {{}, "--xvfb and --display cannot be given together"};
     if (o.seconds > 0 && !o.revolutionsSet)
         o.revolutions = kMaxRevolutions;
     return {o, {}};
@@ -67,10 +169,23 @@ ParseResult parseOptions(int argc, const char* const* argv) {
 std::string usageText(const char* program) {
     return std::string("usage: ") + program +
            " [--json] [--revolutions N] [--seconds S] [--samples FILE]\n"
+           "       [--display NAME | --xvfb] [--seed N] [--cpus A,B] [--help] [--version]\n"
            "  --json           print the figures as one JSON object\n"
-           "  --revolutions N  revolutions of each runner (default 300)\n"
-           "  --seconds S      stop after S seconds (with --revolutions: whichever comes first)\n"
-           "  --samples FILE   write every timed frame to FILE as CSV (for plot.sh)\n";
+           "  --revolutions N  rounds in each CPU placement (default 300)\n"
+           "  --seconds S      stop each placement after S seconds (with --revolutions:\n"
+           "                   whichever comes first)\n"
+           "  --samples FILE   write every timed frame to FILE as CSV (for plot.sh)\n"
+           "  --display NAME   measure the X display NAME instead of $DISPLAY\n"
+           "  --xvfb           measure a private Xvfb started for the run (the default when\n"
+           "                   no display is set)\n"
+           "  --seed N         draw the order of the runners in each round from seed N\n"
+           "  --cpus A,B       the CPUs to pin to (default: the first two this process may use)\n"
+           "  --help           print this text\n"
+           "  --version        print the version\n";
+}
+
+std::string versionText() {
+    return "torvane-bench " TORVANE_VERSION;
 }
 
 } // namespace bench

@@ -1,6 +1,8 @@
-// The command line of torvane-bench: what to print and how long to run. Pure: parses argv.
+// The command line of torvane-bench: where to run, what to print and how long. Pure: parses
+// argv (getopt_long, so `--opt value`, `--opt=value` and unique abbreviations all work).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,11 +10,17 @@ namespace bench {
 
 struct Options {
     bool json = false;      // one JSON object instead of one line per figure
-    long revolutions = 300; // revolutions of each runner; with seconds, whichever ends first
+    long revolutions = 300; // rounds in each placement; with seconds, whichever ends first
     double seconds = 0;     // 0: no time bound
     bool revolutionsSet = false;
-    std::string samplesPath; // per-frame CSV, when given
+    std::string samplesPath;    // per-frame CSV, when given
+    std::string display;        // the X display to measure; empty: $DISPLAY
+    bool privateServer = false; // start a private Xvfb even where a display is given
+    std::uint64_t seed = 0;
+    bool seedSet = false;   // otherwise the run draws one and prints it
+    int cpus[2] = {-1, -1}; // the two CPUs to pin to; -1: the first two the process may use
     bool help = false;
+    bool version = false;
 };
 
 struct ParseResult {
@@ -25,5 +33,8 @@ ParseResult parseOptions(int argc, const char* const* argv);
 
 // The usage text, one option a line.
 std::string usageText(const char* program);
+
+// "torvane-bench 1.1", the project's one version.
+std::string versionText();
 
 } // namespace bench

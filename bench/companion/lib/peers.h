@@ -1,9 +1,12 @@
-// The two reference peers of the benchmark, each drawing the motor into a pixmap of its own and
+// The reference peers of the benchmark, each drawing the motor into a pixmap of its own and
 // copying it to a window of its own, closed by one round trip, with no window system of the
 // project in between:
-//   XlibPeer  the fewest X core requests: one GC per colour made up front, XFillRectangle,
-//             XFillArc and XDrawSegments;
-//   CairoPeer the same figures through cairo on an Xlib surface, without antialiasing.
+//   MinimalPeer the cheapest client that makes the same pixels: every request of every frame
+//               worked out before the run, so that a frame is only its 13 figures' fills on
+//               one GC per colour, the copy and one XSync;
+//   XlibPeer    the same requests with the geometry computed per frame, as the program does,
+//               through DrawMotorFrame;
+//   CairoPeer   the same figures through cairo on an Xlib surface, without antialiasing.
 #pragma once
 
 #include "frame_work.h"
@@ -29,17 +32,53 @@ class Peer : public FrameWork {
     virtual Window window() const = 0; // 0 when made without one
 };
 
+// One GC per colour slot of the drawing tools, on the depth of `drawable`: thin lines leave out
+// their end point and copies raise no exposure events, as the project's drawing half sets its
+// GCs, so that all draw the same pixels.
+using ToolGcs = std::array<GC, 7>;
+ToolGcs makeToolGcs(Display* dpy, Drawable drawable);
+void freeToolGcs(Display* dpy, ToolGcs& gcs);
+// The thin segments of a line `width` pixels wide (at most 8), drawn as one request.
+int lineSegments(int width, int x1, int y1, int x2, int y2, XSegment segs[8]);
+
+class MinimalPeer final : public Peer {
+  public:
+    // As XlibPeer::open; the requests are worked out here for the picture size of now.
+    static std::unique_ptr<MinimalPeer> open(Display* dpy, int x, int y, bool window);
+    ~MinimalPeer() override;
+    void drawFrame(std::int16_t phase, std::int16_t i) override;
+    void copyFrame() override;
+    Pixmap buffer() const override { return pixmap_; }
+    Window window() const override { return window_; }
+
+    // One request of a frame: a box, an arc or a run of segments, on the GC of `slot`.
+    struct Request {
+        enum Kind : std::uint8_t { Box, Arc, Segments } kind;
+        std::uint8_t slot;
+        std::uint16_t count; // segments
+        union {
+            XRectangle box;
+            XArc arc;
+            std::uint32_t first; // index into segments_
+        };
+    };
+
+  private:
+    explicit MinimalPeer(Display* dpy) : dpy_(dpy) {}
+    Display* dpy_;
+    Window window_ = 0;
+    Pixmap pixmap_ = 0;
+    ToolGcs gc_{};
+    std::vector<Request> requests_[2][20]; // by phase and frame
+    std::vector<XSegment> segments_;
+};
+
 class XlibPeer final : public Peer, private MotorCanvas {
   public:
     // A window at (x, y) when window is true; with window false the copy goes nowhere (tests).
     // The picture size is cxPicture x cyPicture. Null when the server refuses.
     static std::unique_ptr<XlibPeer> open(Display* dpy, int x, int y, bool window);
     ~XlibPeer() override;
-    // Before each frame, outside the timed stretch, send one request that wants no reply. The
-    // program's frames get such a send from releasing their contexts; on a server that sleeps
-    // between requests it wakes the server before the frame, which the frame then finds awake.
-    void wakeBeforeFrame(bool on) { wake_ = on; }
-    void pumpMessage() override;
     void drawFrame(std::int16_t phase, std::int16_t i) override;
     void copyFrame() override;
     Pixmap buffer() const override { return pixmap_; }
@@ -55,8 +94,7 @@ class XlibPeer final : public Peer, private MotorCanvas {
     Display* dpy_;
     Window window_ = 0;
     Pixmap pixmap_ = 0;
-    std::array<GC, 7> gc_{}; // one per colour slot of the drawing tools
-    bool wake_ = false;
+    ToolGcs gc_{};
 };
 
 class CairoPeer final : public Peer, private MotorCanvas {

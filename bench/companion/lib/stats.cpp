@@ -6,6 +6,15 @@
 #include <numeric>
 
 namespace bench {
+namespace {
+
+// Nearest rank in integers, so that 95% of 20 is exactly rank 19, not 19.000000000000004.
+double quantile(const std::vector<double>& sorted, std::size_t percent) {
+    std::size_t rank = (percent * sorted.size() + 99) / 100;
+    return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+} // namespace
 
 Summary summarize(std::vector<double> samples) {
     Summary s;
@@ -18,14 +27,37 @@ Summary summarize(std::vector<double> samples) {
     s.max = samples.back();
     s.mean = std::accumulate(samples.begin(), samples.end(), 0.0) / double(n);
     s.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-    // Nearest rank, in integers so that 95% of 20 is exactly rank 19, not 19.000000000000004.
-    std::size_t rank = (95 * n + 99) / 100;
-    s.p95 = samples[std::max<std::size_t>(rank, 1) - 1];
+    s.p25 = quantile(samples, 25);
+    s.p75 = quantile(samples, 75);
+    s.p95 = quantile(samples, 95);
     return s;
 }
 
-double ratio(double a, double b) {
-    return b == 0 ? 0 : a / b;
+std::optional<double> ratio(double a, double b) {
+    if (b == 0 || !std::isfinite(a) || !std::isfinite(b))
+        return std::nullopt;
+    return a / b;
+}
+
+std::optional<Summary> pairedRatios(const std::vector<double>& a, const std::vector<double>& b,
+                                    std::string* error) {
+    if (a.size() != b.size() || a.empty()) {
+        *error = "the rounds cannot be paired (" + std::to_string(a.size()) + " against " +
+                 std::to_string(b.size()) + ")";
+        return std::nullopt;
+    }
+    std::vector<double> ratios;
+    ratios.reserve(a.size());
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        std::optional<double> r = ratio(a[k], b[k]);
+        if (!r) {
+            *error = "round " + std::to_string(k) + " has a time of " + std::to_string(b[k]) +
+                     " to divide by";
+            return std::nullopt;
+        }
+        ratios.push_back(*r);
+    }
+    return summarize(std::move(ratios));
 }
 
 } // namespace bench

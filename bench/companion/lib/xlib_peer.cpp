@@ -1,6 +1,7 @@
-// The raw Xlib peer (see peers.h): the cheapest way of making the motor's X requests. Every
-// fill is one request on a GC that already holds its colour; nothing is asked of the server
-// per frame but the drawing, the copy and the closing XSync.
+// The raw Xlib peer (see peers.h): the motor's X requests made straight from the geometry of
+// each frame as DrawMotorFrame computes it. Every fill is one request on a GC that already
+// holds its colour; nothing is asked of the server per frame but the drawing, the copy and the
+// closing XSync.
 #include "peers.h"
 #include "xwindow.h"
 
@@ -21,37 +22,40 @@ std::unique_ptr<XlibPeer> XlibPeer::open(Display* dpy, int x, int y, bool window
         return nullptr;
     p->pixmap_ = XCreatePixmap(dpy, RootWindow(dpy, screen), unsigned(cxPicture),
                                unsigned(cyPicture), unsigned(DefaultDepth(dpy, screen)));
-    for (int n = 0; n < NUM_TOOLS; ++n) {
-        // Thin lines leave out their end point and copies raise no exposure events, as the
-        // project's drawing half sets its GCs, so both draw the same pixels.
-        XGCValues v{};
-        v.foreground = allocPixel(dpy, rgbTool[n]);
-        v.cap_style = CapNotLast;
-        v.graphics_exposures = False;
-        p->gc_[std::size_t(n)] =
-            XCreateGC(dpy, p->pixmap_, GCForeground | GCCapStyle | GCGraphicsExposures, &v);
-    }
+    p->gc_ = makeToolGcs(dpy, p->pixmap_);
     XFillRectangle(dpy, p->pixmap_, p->gc_[BLACK], 0, 0, unsigned(cxPicture), unsigned(cyPicture));
     XSync(dpy, False);
     return p;
 }
 
+ToolGcs makeToolGcs(Display* dpy, Drawable drawable) {
+    ToolGcs gcs{};
+    for (int n = 0; n < NUM_TOOLS; ++n) {
+        XGCValues v{};
+        v.foreground = allocPixel(dpy, rgbTool[n]);
+        v.cap_style = CapNotLast;
+        v.graphics_exposures = False;
+        gcs[std::size_t(n)] =
+            XCreateGC(dpy, drawable, GCForeground | GCCapStyle | GCGraphicsExposures, &v);
+    }
+    return gcs;
+}
+
+void freeToolGcs(Display* dpy, ToolGcs& gcs) {
+    for (GC& gc : gcs)
+        if (gc) {
+            XFreeGC(dpy, gc);
+            gc = nullptr;
+        }
+}
+
 XlibPeer::~XlibPeer() {
-    for (GC gc : gc_)
-        if (gc)
-            XFreeGC(dpy_, gc);
+    freeToolGcs(dpy_, gc_);
     if (pixmap_)
         XFreePixmap(dpy_, pixmap_);
     if (window_)
         XDestroyWindow(dpy_, window_);
     XSync(dpy_, False);
-}
-
-void XlibPeer::pumpMessage() {
-    if (!wake_)
-        return;
-    XNoOp(dpy_);
-    XFlush(dpy_);
 }
 
 void XlibPeer::drawFrame(std::int16_t phase, std::int16_t i) {
@@ -79,16 +83,21 @@ void XlibPeer::fillPie(int slot, int l, int t, int r, int b, ArcAngles wedge) {
              wedge.start, wedge.sweep);
 }
 
-void XlibPeer::line(int slot, int width, int x1, int y1, int x2, int y2) {
-    // A wide line is `width` thin lines side by side in one request.
+int lineSegments(int width, int x1, int y1, int x2, int y2, XSegment segs[8]) {
+    // A wide line is `width` thin lines side by side.
     bool acrossMore = std::abs(x2 - x1) >= std::abs(y2 - y1);
-    XSegment segs[8];
     int n = std::min(width, 8);
     for (int k = 0; k < n; ++k) {
         short off = short(k - (width - 1) / 2);
         short dx = acrossMore ? 0 : off, dy = acrossMore ? off : 0;
         segs[k] = {short(x1 + dx), short(y1 + dy), short(x2 + dx), short(y2 + dy)};
     }
+    return n;
+}
+
+void XlibPeer::line(int slot, int width, int x1, int y1, int x2, int y2) {
+    XSegment segs[8];
+    int n = lineSegments(width, x1, y1, x2, y2, segs);
     XDrawSegments(dpy_, pixmap_, gc_[std::size_t(slot)], segs, n);
 }
 

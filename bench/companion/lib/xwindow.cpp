@@ -1,6 +1,8 @@
 // Plain windows, pixel read-back and colours (see xwindow.h).
 #include "xwindow.h"
 
+#include "frame_work.h"
+
 #include <X11/Xutil.h>
 
 #include <bit>
@@ -59,6 +61,15 @@ std::vector<std::uint32_t> readPixels(Display* dpy, Drawable d, int width, int h
         }
     XDestroyImage(img);
     return out;
+}
+
+void timeRoundTrips(Display* dpy, int n, std::vector<double>& outUs) {
+    XSync(dpy, False); // whatever was queued before goes out untimed
+    for (int k = 0; k < n; ++k) {
+        std::uint64_t t0 = monotonicNanos();
+        XSync(dpy, False);
+        outUs.push_back(double(monotonicNanos() - t0) / 1000.0);
+    }
 }
 
 unsigned long allocPixel(Display* dpy, std::uint32_t colorref) {

@@ -17,6 +17,10 @@ Window openPictureWindow(Display* dpy, int x, int y, int width, int height, cons
 // The pixels of a drawable as 0x00RRGGBB values, row by row; empty on failure.
 std::vector<std::uint32_t> readPixels(Display* dpy, Drawable d, int width, int height);
 
+// n bare round trips on the connection (XSync with nothing queued, one GetInputFocus and its
+// reply), each timed alone, appended to outUs in microseconds.
+void timeRoundTrips(Display* dpy, int n, std::vector<double>& outUs);
+
 // The X pixel of a 0x00BBGGRR colour, allocated in the default colormap (one round trip).
 unsigned long allocPixel(Display* dpy, std::uint32_t colorref);
 

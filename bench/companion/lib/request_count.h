@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// Requests and replies of another connection, counted by the X server itself through its
+// RECORD extension: what the server saw, not what the client says of itself. Every reply is a
+// request the client had to wait for, so the replies are the connection's round trips.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+
+#include <memory>
+#include <string>
+
+namespace bench {
+
+// The top-level window (or a window inside a manager's frame) whose _NET_WM_PID is pid; 0 when
+// there is none. Read on dpy, any connection to the same server.
+Window findWindowOfProcess(Display* dpy, long pid);
+
+class RequestCounter {
+  public:
+    // Counts the connection that made `resource`, or with XRecordFutureClients every connection
+    // opened from now on, on two connections of its own to the display `name`. Null, with the
+    // reason in *error, when the server has no RECORD.
+    static std::unique_ptr<RequestCounter> open(const char* name, XID resource, std::string* error);
+    ~RequestCounter();
+
+    // Returns once the server records.
+    void start();
+    // Stops and takes in everything the server recorded up to now.
+    void stop();
+    long requests() const { return requests_; }
+    long replies() const { return replies_; }
+
+  private:
+    RequestCounter() = default;
+    static void intercept(XPointer self, XRecordInterceptData* data);
+    void waitFor(const bool& flag);
+    void drain();
+
+    Display* control_ = nullptr;
+    Display* data_ = nullptr;
+    XRecordContext context_ = 0;
+    bool enabled_ = false, started_ = false, ended_ = false;
+    long requests_ = 0, replies_ = 0;
+};
+
+} // namespace bench

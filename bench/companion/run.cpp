@@ -1,0 +1,383 @@
+// SPDX-License-Identifier: MIT
+// The run (see run.h): set up, the placements one after the other, each with its own rounds
+// and figures, then the count of the program's requests and the report.
+#include "run.h"
+
+#include "ours.h"
+#include "peers.h"
+#include "report.h"
+#include "request_count.h"
+#include "schedule.h"
+#include "xwindow.h"
+
+#include "torvane.h"
+#include "winsys.h"
+
+#include <X11/Xlib.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace bench {
+namespace {
+
+constexpr int kGap = 8; // pixels between the windows
+constexpr int kRoundTripsPerTurn = 20;
+constexpr int kCountedTurns = 20;
+
+struct Failure {
+    std::string why;
+};
+
+long peakRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss; // KiB on Linux
+}
+
+std::string cpuModel() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string l;
+    while (std::getline(in, l))
+        if (l.rfind("model name", 0) == 0)
+            return l.substr(l.find(':') + 2);
+    return "unknown CPU";
+}
+
+struct Run {
+    const Setup* setup = nullptr;
+    std::unique_ptr<OursRunner> ours;
+    Display* peerDisplay = nullptr;
+    std::unique_ptr<Peer> peers[kMotorRunners]; // [OURS] stays empty
+    std::vector<PlacementSamples> samples;
+    Report report;
+    bool platformOpen = false;
+
+    ~Run() {
+        for (auto& p : peers)
+            p.reset();
+        if (peerDisplay)
+            XCloseDisplay(peerDisplay);
+        releaseCairoCaches();
+        ours.reset();
+        if (platformOpen)
+            PlatformCloseDisplay();
+    }
+};
+
+// Counts every connection opened from now on until stop(); null when the server cannot.
+std::unique_ptr<RequestCounter> countNewConnections(const Setup& s) {
+    std::string why;
+    std::unique_ptr<RequestCounter> c = RequestCounter::open(
+        s.display.empty() ? nullptr : s.display.c_str(), XRecordFutureClients, &why);
+    if (c)
+        c->start();
+    return c;
+}
+
+void stopCounter(void* counter) {
+    static_cast<RequestCounter*>(counter)->stop();
+}
+
+void takeCounts(const RequestCounter* c, Report::Start& start) {
+    if (!c)
+        return;
+    start.requests = c->requests();
+    start.roundTrips = c->replies();
+}
+
+// The program's connection and window and its first turn, whose first copy is the first frame
+// on screen, as it is the program's; the server counts what comes before it.
+void openOurs(Run& run) {
+    const Setup& s = *run.setup;
+    std::unique_ptr<RequestCounter> counter = countNewConnections(s);
+    std::uint64_t connect = monotonicNanos();
+    run.platformOpen = PlatformOpenDisplay(s.display.empty() ? nullptr : s.display.c_str());
+    if (!run.platformOpen)
+        throw Failure{"the program's connection to the display cannot be opened"};
+    std::string why;
+    run.ours = OursRunner::open(&why);
+    if (!run.ours)
+        throw Failure{why};
+    std::vector<FrameSample> frames;
+    std::vector<LoopSample> loops;
+    std::uint64_t firstFrameNs = 0;
+    if (!run.ours->turn(OURS, -1, frames, loops, &firstFrameNs, counter ? stopCounter : nullptr,
+                        counter.get()))
+        throw Failure{"the program's window was closed during its first revolution"};
+    takeCounts(counter.get(), run.report.oursStart);
+    run.report.oursStart.connectToFirstFrameMs = double(firstFrameNs - connect) / 1e6;
+    run.report.execToFirstFrameMs = double(firstFrameNs - s.execNs) / 1e6;
+    run.report.fromExec = s.fromExec;
+    run.report.rssAfterFirstFrameKb = peakRssKb();
+}
+
+// The same for a plain Xlib client of the same picture, the minimal peer on a connection of its
+// own: its window where the peer's will be, mapped, and its first frame.
+void startMinimal(Run& run, int x, int y) {
+    const Setup& s = *run.setup;
+    std::unique_ptr<RequestCounter> counter = countNewConnections(s);
+    std::uint64_t connect = monotonicNanos();
+    Display* d = XOpenDisplay(s.display.empty() ? nullptr : s.display.c_str());
+    if (!d)
+        throw Failure{"a connection for the minimal client's start cannot be opened"};
+    std::unique_ptr<MinimalPeer> p = MinimalPeer::open(d, x, y, true);
+    if (p) {
+        p->drawFrame(0, 0);
+        p->copyFrame();
+    }
+    std::uint64_t shown = monotonicNanos();
+    if (counter)
+        counter->stop();
+    bool made = p != nullptr;
+    p.reset();
+    XCloseDisplay(d);
+    if (!made)
+        throw Failure{"the minimal client's window cannot be made"};
+    takeCounts(counter.get(), run.report.minimalStart);
+    run.report.minimalStart.connectToFirstFrameMs = double(shown - connect) / 1e6;
+}
+
+// The peers on a connection of their own, their windows in a row to the right of the main
+// window, every one of them whole on the screen.
+void openPeers(Run& run) {
+    Display* d = run.peerDisplay;
+    int screenW = DisplayWidth(d, DefaultScreen(d)), screenH = DisplayHeight(d, DefaultScreen(d));
+    RECT rc = run.ours->windowRect();
+    int x = rc.right + kGap;
+    int right = x + 3 * (cxPicture + kGap) - kGap,
+        bottom = std::max<int>(rc.bottom, rc.top + cyPicture);
+    if (rc.left < 0 || rc.top < 0 || right > screenW || bottom > screenH)
+        throw Failure{"the screen (" + std::to_string(screenW) + "x" + std::to_string(screenH) +
+                      ") is too small for the program's window and the three peers side by "
+                      "side (" +
+                      std::to_string(right) + "x" + std::to_string(bottom) +
+                      " needed); use a larger screen or --xvfb"};
+    run.report.windows.push_back({"ours", rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top});
+    startMinimal(run, x, rc.top);
+    for (int n = MINIMAL; n < kMotorRunners; ++n, x += cxPicture + kGap) {
+        if (n == MINIMAL)
+            run.peers[n] = MinimalPeer::open(d, x, rc.top, true);
+        else if (n == XLIB)
+            run.peers[n] = XlibPeer::open(d, x, rc.top, true);
+        else
+            run.peers[n] = CairoPeer::open(d, x, rc.top, true);
+        if (!run.peers[n])
+            throw Failure{std::string("the window of the peer ") + kRunnerNames[n] +
+                          " cannot be made"};
+        run.report.windows.push_back({kRunnerNames[n], x, rc.top, cxPicture, cyPicture});
+    }
+}
+
+// Pins the benchmark and, where it started the server, the server.
+void place(Run& run, Placement p, PlacementFigures& f) {
+    const Setup& s = *run.setup;
+    f.placement = placementName(p);
+    f.clientCpu = s.cpus[0];
+    if (!pinSelf(s.cpus[0]))
+        throw Failure{"the benchmark cannot be pinned to CPU " + std::to_string(s.cpus[0])};
+    if (p == Placement::Unknown)
+        return;
+    f.serverCpu = p == Placement::SameCpu ? s.cpus[0] : s.cpus[1];
+    if (!pinProcess(s.server.pid, f.serverCpu))
+        throw Failure{"the X server cannot be pinned to CPU " + std::to_string(f.serverCpu)};
+}
+
+struct Round {
+    double revolutionUs[kMotorRunners] = {};
+    bool complete = true;
+};
+
+double sumSince(const std::vector<FrameSample>& s, std::size_t from) {
+    double us = 0;
+    for (std::size_t k = from; k < s.size(); ++k)
+        us += s[k].frameUs;
+    return us;
+}
+
+// One turn of runner n in round `round`.
+void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSample>& loops,
+          std::vector<double>& roundTrips, Round& r, long& cutShort) {
+    std::size_t before = out.samples.size();
+    if (n == ROUND_TRIP) {
+        timeRoundTrips(run.peerDisplay, kRoundTripsPerTurn, roundTrips);
+        return;
+    }
+    if (n == OURS) {
+        if (!run.ours->turn(OURS, round, out.samples, loops)) {
+            if (run.ours->quitting())
+                throw Failure{"the program's window was closed during the run"};
+            ++cutShort;
+            r.complete = false;
+        }
+    } else {
+        timeRevolution(*run.peers[n], n, round, out.samples);
+    }
+    r.revolutionUs[n] = sumSince(out.samples, before);
+}
+
+std::vector<RatioFigures> ratiosOf(const std::vector<Round>& rounds) {
+    std::vector<RatioFigures> out;
+    for (int n = MINIMAL; n < kMotorRunners; ++n) {
+        std::vector<double> a, b;
+        for (const Round& r : rounds)
+            if (r.complete) {
+                a.push_back(r.revolutionUs[OURS]);
+                b.push_back(r.revolutionUs[n]);
+            }
+        std::string error;
+        std::optional<Summary> s = pairedRatios(a, b, &error);
+        if (!s)
+            throw Failure{std::string("ours cannot be compared with ") + kRunnerNames[n] + ": " +
+                          error};
+        out.push_back({std::string("ours_") + kRunnerNames[n], *s});
+    }
+    return out;
+}
+
+// One placement: a round untimed to settle the caches on the new CPUs, then the rounds.
+void runPlacement(Run& run, Placement p, std::uint64_t seed) {
+    PlacementFigures f;
+    place(run, p, f);
+    PlacementSamples out{f.placement, {}};
+    std::vector<LoopSample> loops;
+    std::vector<double> roundTrips;
+    std::vector<Round> rounds;
+    long cutShort = 0;
+    {
+        PlacementSamples warmOut;
+        std::vector<LoopSample> warmLoops;
+        std::vector<double> warmTrips;
+        Round warm;
+        long warmCut = 0;
+        for (int n = 0; n < RUNNERS; ++n)
+            turn(run, n, -1, warmOut, warmLoops, warmTrips, warm, warmCut);
+    }
+    const Options& o = run.setup->options;
+    Schedule schedule(RUNNERS, o.revolutions, o.seconds, seed);
+    std::uint64_t start = monotonicNanos();
+    for (;;) {
+        std::vector<std::size_t> order = schedule.nextRound(double(monotonicNanos() - start) / 1e9);
+        if (order.empty())
+            break;
+        Round r;
+        for (std::size_t n : order)
+            turn(run, int(n), schedule.roundsDone() - 1, out, loops, roundTrips, r, cutShort);
+        rounds.push_back(r);
+    }
+    f.seconds = double(monotonicNanos() - start) / 1e9;
+    f.rounds = schedule.roundsDone();
+    f.roundTripUs = summarize(roundTrips);
+    for (int n = 0; n < kMotorRunners; ++n)
+        f.runners[n] = figuresOf(n, out.samples);
+    f.loop = loopFiguresOf(loops, cutShort);
+    f.ratios = ratiosOf(rounds);
+    f.current = run.ours->readout(IDC_CURRENT);
+    f.average = run.ours->readout(IDC_AVERAGE);
+    f.fastest = run.ours->readout(IDC_FASTEST);
+    run.report.placements.push_back(f);
+    run.samples.push_back(std::move(out));
+}
+
+// The program's loop once more, untimed, with the server counting its requests and replies.
+void countRequests(Run& run) {
+    Report& r = run.report;
+    Window w = findWindowOfProcess(run.peerDisplay, long(getpid()));
+    if (!w) {
+        r.notCounted = "the program's window cannot be found on the server";
+        return;
+    }
+    const char* name = run.setup->display.empty() ? nullptr : run.setup->display.c_str();
+    std::unique_ptr<RequestCounter> counter = RequestCounter::open(name, w, &r.notCounted);
+    if (!counter)
+        return;
+    std::vector<FrameSample> frames;
+    std::vector<LoopSample> loops;
+    run.ours->pumpAll();
+    counter->start();
+    for (int k = 0; k < kCountedTurns; ++k)
+        if (!run.ours->turn(OURS, k, frames, loops))
+            throw Failure{"the program's window was closed during the count of its requests"};
+    counter->stop();
+    r.counted = true;
+    r.countedTurns = kCountedTurns;
+    r.countedRequests = counter->requests();
+    r.countedReplies = counter->replies();
+}
+
+void describe(Run& run) {
+    Report& r = run.report;
+    Display* d = run.peerDisplay;
+    r.display = DisplayString(d);
+    r.vendor = ServerVendor(d);
+    r.releaseNumber = VendorRelease(d);
+    r.release = releaseText(r.vendor, r.releaseNumber);
+    r.screenDepth = DefaultDepth(d, DefaultScreen(d));
+    r.screenWidth = DisplayWidth(d, DefaultScreen(d));
+    r.screenHeight = DisplayHeight(d, DefaultScreen(d));
+    r.privateServer = run.setup->server.pid > 0;
+    r.cpus = int(std::thread::hardware_concurrency());
+    r.cpu = cpuModel();
+    r.width = cxPicture;
+    r.height = cyPicture;
+    r.seed = run.setup->seed;
+}
+
+void measure(Run& run) {
+    const Setup& s = *run.setup;
+    bool own = s.server.pid > 0;
+    PlacementFigures first;
+    place(run, own ? Placement::SameCpu : Placement::Unknown, first); // start-up included
+    // The peers' connection first: it fails quietly, so that the reason is told once, here.
+    const char* name = s.display.empty() ? nullptr : s.display.c_str();
+    run.peerDisplay = XOpenDisplay(name);
+    if (!run.peerDisplay)
+        throw Failure{s.display.empty() ? "no X display can be reached (is DISPLAY set?)"
+                                        : "the X display " + s.display + " cannot be reached"};
+    openOurs(run);
+    openPeers(run);
+    describe(run);
+    if (own) {
+        runPlacement(run, Placement::SameCpu, s.seed);
+        runPlacement(run, Placement::TwoCpus, s.seed + 1);
+    } else {
+        runPlacement(run, Placement::Unknown, s.seed);
+    }
+    countRequests(run);
+    run.report.rssPeakKb = peakRssKb();
+}
+
+} // namespace
+
+int runBenchmark(const Setup& setup) {
+    Run run;
+    run.setup = &setup;
+    try {
+        measure(run);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "torvane-bench: %s\n", f.why.c_str());
+        return 1;
+    }
+    if (setup.options.json)
+        printJson(run.report, stdout);
+    else
+        printText(run.report, stdout);
+    std::fflush(stdout);
+    if (!setup.options.samplesPath.empty()) {
+        std::FILE* f = std::fopen(setup.options.samplesPath.c_str(), "w");
+        if (!f || !writeSamples(run.samples, f)) {
+            std::fprintf(stderr, "torvane-bench: the samples cannot be written to %s\n",
+                         setup.options.samplesPath.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace bench

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// CMDLINE: what the start-up code reads from the command line before the display is opened:
+// the display to run on, and the two questions that are answered without one (--help,
+// --version). WinMain itself still receives an empty command line.
+#pragma once
+
+#include <cstdio>
+
+enum { CMD_RUN, CMD_HELP, CMD_VERSION, CMD_BAD };
+
+struct CommandLine {
+    int nAction;             // one of CMD_RUN, CMD_HELP, CMD_VERSION, CMD_BAD
+    const char* lpszDisplay; // the display asked for, or nullptr for $DISPLAY
+    char szError[160];       // what was wrong, for CMD_BAD
+};
+
+// Reads argv[1..argc-1] from left to right; --help and --version end the reading, so does the
+// first argument that is not understood.
+void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl);
+
+// Answers CMD_HELP, CMD_VERSION and CMD_BAD on the given streams and returns the exit code:
+// 0 for an answer, 2 for a bad command line, 1 when the answer could not be written.
+int AnswerCommandLine(const CommandLine* pcl, std::FILE* fpOut, std::FILE* fpErr);

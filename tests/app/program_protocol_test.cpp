@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// The built program's X protocol as the server sees it, counted by a proxy between the program
+// and the test server: one round trip per frame of its loop (the readouts it rewrites meanwhile
+// add none), few round trips before its first frame, and the readout never seen blank while its
+// text changes, also on a server without the RENDER extension.
+#include "app_fixture.h"
+
+#include "xproxy.h"
+#include "xvfb.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdio>
+
+namespace {
+
+using testsupport::XProxy;
+
+constexpr int kChangeProperty = 18;
+
+// The program started behind a proxy; its windows are looked up on the server itself, so that
+// the test's own requests are not counted.
+struct ProxiedProgram {
+    XProxy proxy{testsupport::displayName()};
+    std::unique_ptr<testsupport::Process> process;
+    testsupport::XClient x{testsupport::displayName().c_str()};
+    Window main = 0;
+    std::vector<Window> controls;
+
+    bool start() {
+        if (proxy.display().empty())
+            return false;
+        process = std::make_unique<testsupport::Process>(std::vector<std::string>{TORVANE_EXE},
+                                                         proxy.display());
+        main = x.waitForWindow(app::kTitle, 10, process->pid());
+        controls = main ? x.children(main) : std::vector<Window>{};
+        return controls.size() == 12;
+    }
+    // Waits until at least `count` frames have been copied to the picture.
+    std::vector<XProxy::Tally> framesUntil(std::size_t count, double seconds = 30) {
+        for (double waited = 0; waited < seconds; waited += 0.01) {
+            auto frames = proxy.copiesInto(std::uint32_t(controls[app::PICTURE]));
+            if (frames.size() >= count)
+                return frames;
+            app::sleepFor(0.01);
+        }
+        return proxy.copiesInto(std::uint32_t(controls[app::PICTURE]));
+    }
+    ~ProxiedProgram() {
+        if (process && main) {
+            x.requestClose(main);
+            process->wait(10);
+        }
+    }
+};
+
+// Over 40 revolutions the loop waits for the server once per frame and never otherwise: the
+// readouts it writes between revolutions (their texts and their repaints) flush, and wait for
+// nothing. The count runs from one frame's copy to a later one's, so it is exact.
+TEST(ProgramProtocol, TheLoopMakesOneRoundTripPerFrame) {
+    ProxiedProgram p;
+    ASSERT_TRUE(p.start()) << p.proxy.error();
+    constexpr std::size_t kFirst = 40, kFrames = 800;
+    ASSERT_GT(p.framesUntil(kFirst + 1).size(), kFirst);
+    long writesBefore = p.proxy.requestsByOpcode()[kChangeProperty];
+    auto frames = p.framesUntil(kFirst + kFrames + 1);
+    long writes = p.proxy.requestsByOpcode()[kChangeProperty] - writesBefore;
+    ASSERT_GT(frames.size(), kFirst + kFrames);
+    const XProxy::Tally &from = frames[kFirst], &to = frames[kFirst + kFrames];
+    long roundTrips = to.roundTrips - from.roundTrips;
+    long requests = to.requests - from.requests;
+    std::printf("over %zu frames: %.3f round trips and %.2f requests a frame; %ld readout "
+                "writes\n",
+                kFrames, double(roundTrips) / kFrames, double(requests) / kFrames, writes);
+    RecordProperty("requests_per_frame_x100", int(requests * 100 / long(kFrames)));
+    EXPECT_GT(writes, 0) << "no readout was written: the count shows nothing of their cost";
+    EXPECT_EQ(roundTrips, long(kFrames));
+}
+
+// Before its first frame the program connects, learns the server's extensions, interns its
+// atoms in one request and otherwise only sends: it waits for the server no more than ten
+// times.
+TEST(ProgramProtocol, FewRoundTripsBeforeTheFirstFrame) {
+    ProxiedProgram p;
+    ASSERT_TRUE(p.start()) << p.proxy.error();
+    auto frames = p.framesUntil(1);
+    ASSERT_FALSE(frames.empty());
+    std::printf("before the first frame: %ld round trips, %ld requests\n", frames[0].roundTrips,
+                frames[0].requests);
+    EXPECT_LE(frames[0].roundTrips, 10);
+}
+
+// True when the control shows no dark pixel: no text.
+bool blank(Display* dpy, Window w, int width, int height) {
+    XImage* image = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool none = true;
+    for (int y = 0; y < height && none; ++y)
+        for (int x = 0; x < width && none; ++x)
+            if ((XGetPixel(image, x, y) & 0xFF) < 0x80)
+                none = false;
+    XDestroyImage(image);
+    return none;
+}
+
+// Without RENDER, Xft draws text by reading the window's pixels back and writing them blended:
+// a readout cleared in the window and drawn there afterwards is blank for the time of that
+// round trip. Read many times while its text changes, it must always show a number.
+TEST(ProgramProtocol, TheReadoutIsNeverSeenBlankWithoutRender) {
+    testsupport::Xvfb server("1024x768x24", {"-extension", "RENDER"});
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    testsupport::Process process({TORVANE_EXE}, server.display());
+    testsupport::XClient x(server.display().c_str());
+    Window main = x.waitForWindow(app::kTitle, 10, process.pid());
+    ASSERT_NE(main, 0u) << process.errorOutput();
+    auto controls = x.children(main);
+    ASSERT_EQ(controls.size(), 12u);
+    Window current = controls[app::CURRENT];
+    testsupport::TextWrites writes(x.display(), current);
+    ASSERT_GE(writes.waitFor(1, 10), 1) << "the Current readout never got a text";
+    XWindowAttributes wa;
+    ASSERT_TRUE(XGetWindowAttributes(x.display(), current, &wa));
+    // The readout is empty until its first figure has been drawn; the watch starts after that.
+    for (int i = 0; i < 1000 && blank(x.display(), current, wa.width, wa.height); ++i)
+        app::sleepFor(0.005);
+    long before = writes.poll(), blanks = 0, changes = 0;
+    int reads = 0;
+    for (; reads < 20000 && (reads < 1500 || changes < 50); ++reads) {
+        if (blank(x.display(), current, wa.width, wa.height))
+            ++blanks;
+        if (reads % 100 == 99)
+            changes = writes.poll() - before;
+    }
+    std::printf("%d reads over %ld text changes: %ld blank\n", reads, changes, blanks);
+    EXPECT_GE(changes, 50) << "too few changes to catch a blank moment";
+    EXPECT_EQ(blanks, 0);
+    x.requestClose(main);
+    EXPECT_EQ(process.wait(10), 0) << process.errorOutput();
+}
+
+} // namespace

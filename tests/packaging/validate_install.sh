@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Installs the program's package contents from a build into a scratch root and runs the
+# desktop's own validators on what a distribution would ship: desktop-file-validate on the
+# desktop entry, appstreamcli on the metainfo together with the entry and icons beside it. Any
+# finding fails, warnings and hints included, not only errors.
+# Usage: validate_install.sh BUILD-DIR
+set -euo pipefail
+build=${1:?usage: validate_install.sh BUILD-DIR}
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+DESTDIR=$root cmake --install "$build" --component program --prefix /usr >/dev/null
+status=0
+for entry in "$root"/usr/share/applications/*.desktop; do
+  out=$(desktop-file-validate "$entry" 2>&1) || status=1
+  [ -z "$out" ] || status=1
+  echo "desktop-file-validate $(basename "$entry"): ${out:-no findings}"
+done
+out=$(appstreamcli validate-tree --no-net --pedantic "$root" 2>&1) || status=1
+echo "appstreamcli validate-tree: $out"
+# A clean result is this one line alone; findings are listed with their counts.
+[ "$out" = "✔ Validation was successful." ] || status=1
+exit $status

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// The start-up code's command line: which display, --help and --version answered on stdout
+// with exit code 0, anything else a usage error on stderr with exit code 2.
+#include <gtest/gtest.h>
+
+#include "cmdline.h"
+#include "torvane_version.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+CommandLine Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "torvane");
+    CommandLine cl;
+    ParseCommandLine(int(args.size()), args.data(), &cl);
+    return cl;
+}
+
+struct Answer {
+    int nExit;
+    std::string out, err;
+};
+
+// Runs AnswerCommandLine on two memory streams.
+Answer AnswerOf(const CommandLine& cl) {
+    char *pOut = nullptr, *pErr = nullptr;
+    size_t cbOut = 0, cbErr = 0;
+    std::FILE* fpOut = open_memstream(&pOut, &cbOut);
+    std::FILE* fpErr = open_memstream(&pErr, &cbErr);
+    int nExit = AnswerCommandLine(&cl, fpOut, fpErr);
+    std::fclose(fpOut);
+    std::fclose(fpErr);
+    Answer a{nExit, pOut, pErr};
+    std::free(pOut);
+    std::free(pErr);
+    return a;
+}
+
+} // namespace
+
+TEST(CommandLine, DisplayInEveryForm) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* display; // nullptr: $DISPLAY
+    } cases[] = {
+        {{}, nullptr},
+        {{"-display", ":5"}, ":5"},
+        {{"--display", "host:1.0"}, "host:1.0"},
+        {{"--display=:7"}, ":7"},
+        {{"-display", ":1", "--display=:2"}, ":2"}, // the last one counts
+    };
+    for (const Case& c : cases) {
+        CommandLine cl = Parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        EXPECT_EQ(cl.nAction, CMD_RUN) << cl.szError;
+        if (c.display)
+            EXPECT_STREQ(cl.lpszDisplay, c.display);
+        else
+            EXPECT_EQ(cl.lpszDisplay, nullptr);
+    }
+}
+
+TEST(CommandLine, QuestionsEndTheReading) {
+    EXPECT_EQ(Parse({"--help"}).nAction, CMD_HELP);
+    EXPECT_EQ(Parse({"--version"}).nAction, CMD_VERSION);
+    EXPECT_EQ(Parse({"-display", ":3", "--version", "--bogus"}).nAction, CMD_VERSION);
+    EXPECT_EQ(Parse({"--bogus", "--help"}).nAction, CMD_BAD);
+}
+
+TEST(CommandLine, BadArgumentsNameWhatIsWrong) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-h"}, "unknown option '-h'"},
+        {{"--displayx=:1"}, "unknown option '--displayx=:1'"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"-display"}, "a display name must follow '-display'"},
+        {{"--display"}, "a display name must follow '--display'"},
+        {{"--display="}, "the display name is empty in '--display='"},
+        {{"-display", ""}, "the display name is empty in '-display'"},
+    };
+    for (const Case& c : cases) {
+        CommandLine cl = Parse(c.args);
+        EXPECT_EQ(cl.nAction, CMD_BAD) << c.args[0];
+        EXPECT_STREQ(cl.szError, c.error);
+    }
+}
+
+TEST(CommandLine, AnswersGoToTheRightStreamWithTheirExitCodes) {
+    Answer help = AnswerOf(Parse({"--help"}));
+    EXPECT_EQ(help.nExit, 0);
+    EXPECT_EQ(help.out.rfind("Usage: torvane [-display NAME] [--help] [--version]\n", 0), 0u)
+        << help.out;
+    EXPECT_EQ(help.err, "");
+
+    Answer version = AnswerOf(Parse({"--version"}));
+    EXPECT_EQ(version.nExit, 0);
+    EXPECT_EQ(version.out, "torvane " TORVANE_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+
+    Answer bad = AnswerOf(Parse({"--bogus"}));
+    EXPECT_EQ(bad.nExit, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "torvane: unknown option '--bogus'\n" + help.out);
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
+    std::FILE* fpFull = std::fopen("/dev/full", "w");
+    ASSERT_NE(fpFull, nullptr);
+    CommandLine cl = Parse({"--help"});
+    char* pErr = nullptr;
+    size_t cbErr = 0;
+    std::FILE* fpErr = open_memstream(&pErr, &cbErr);
+    EXPECT_EQ(AnswerCommandLine(&cl, fpFull, fpErr), 1);
+    std::fclose(fpFull);
+    std::fclose(fpErr);
+    EXPECT_STREQ(pErr, "torvane: cannot write the answer\n");
+    std::free(pErr);
+}
