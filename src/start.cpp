@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     const HINSTANCE hInstance = 1;
 
+    PlatformPrepareProcess();  // before anything opens a descriptor
     PlatformCloseOnSignals(0); // Ctrl+C from here on waits for the main window to close it
     CommandLine cl;
     ParseCommandLine(argc, argv, &cl);
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
         return 1;
     SetResourceTable(hInstance, g_Resources, g_nResources);
     int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
+    if (PlatformLostWindow())
+        nExit = 4; // another client destroyed the main window: nobody asked it to close
     PlatformCloseDisplay();
     return nExit;
 }

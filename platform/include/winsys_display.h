@@ -3,6 +3,11 @@
 
 #include "winsys_types.h"
 
+// Makes the process safe to start in whatever state its parent left it: standard descriptors
+// that are closed are opened on /dev/null, before any file or socket is opened, and SIGPIPE is
+// ignored, so that a write to a lost connection is reported as its loss. Called first.
+void PlatformPrepareProcess();
+
 // Opens the display named (or $DISPLAY when name is null). FALSE, with a message on standard
 // error, when no display can be reached.
 BOOL PlatformOpenDisplay(const char* name);
@@ -16,3 +21,8 @@ void PlatformCloseDisplay();
 // 0. Called with 0 before the window exists, it catches the signals already and keeps a request
 // until a later call names the window; a call after a served request arms the handling anew.
 void PlatformCloseOnSignals(HWND hwnd);
+
+// TRUE once another X client has destroyed a top-level window without owner (the program's main
+// window): the layer has closed it as its frame would and said so, and the process should end
+// with a failure status, since nobody asked it to close.
+BOOL PlatformLostWindow();

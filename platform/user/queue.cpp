@@ -138,6 +138,8 @@ void onEvent(const drv::Event& ev) {
         RECT r{std::int16_t(ev.x), std::int16_t(ev.y), std::int16_t(ev.x + ev.width),
                std::int16_t(ev.y + ev.height)};
         invalidate(hwnd, &r, true);
+        if (w && w->isTopLevel())
+            paintBeyondLayout(hwnd, r);
         break;
     }
     case drv::EventKind::KeyDown:
@@ -161,12 +163,15 @@ void onEvent(const drv::Event& ev) {
         if (w && w->isTopLevel()) {
             w->x = ev.x;
             w->y = ev.y;
+            if (ev.width > 0 && ev.height > 0)
+                keepOwnSize(hwnd, ev.width, ev.height);
         }
         break;
     case drv::EventKind::Focused:
         if (w && w->isTopLevel() && hwnd != g_active && w->enabled())
             g_pendingActivate = hwnd;
         break;
+    case drv::EventKind::Destroyed: noteDestroyedElsewhere(hwnd); break;
     case drv::EventKind::Nothing: break;
     }
 }
@@ -334,6 +339,10 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
     if (!msg)
         return 0;
+    if (msg->message == kMsgDestroyedElsewhere) {
+        closeDestroyedWindow(msg->hwnd);
+        return 0;
+    }
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -50,6 +50,8 @@ struct Wnd {
     bool shownOnce = false;
     bool destroying = false;
     bool viewable = false; // the X window is mapped (top-level windows)
+    bool xidGone = false;  // another client destroyed the X window (or its top-level one)
+    int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
     std::vector<BYTE> extra;
     bool hasInvalid = false;
     bool erase = false;
@@ -109,7 +111,15 @@ HWND createWindow(const CreateParams& p);
 // Shows or hides: WM_SHOWWINDOW to a top-level window, then the X map (iconic on request).
 void showWindowNow(HWND hwnd, bool show, bool iconic = false);
 HWND topLevelOf(HWND hwnd);
-void destroyAllWindows();       // owners before what they own, when the display closes
+void destroyAllWindows(); // owners before what they own, when the display closes
+// Another client has destroyed the X window of the top-level window `hwnd` (and with it those of
+// its children). noteDestroyedElsewhere, as the event is read, marks them gone and queues a
+// message of the layer's own; when that message is dispatched, closeDestroyedWindow closes the
+// window as the program's own close would. Going through the queue, the close comes as the one
+// message a caller takes, like any close request, never behind the caller's back inside a read.
+void noteDestroyedElsewhere(HWND hwnd);
+void closeDestroyedWindow(HWND hwnd);
+inline constexpr UINT kMsgDestroyedElsewhere = 0x03F0; // in the system's range, never a program's
 bool isEnabledChain(HWND hwnd); // the window and all its ancestors are enabled
 bool isDescendant(HWND ancestor, HWND hwnd);
 
@@ -121,6 +131,13 @@ bool keyShiftDown(); // Shift as of the last key message removed from the queue
 // True once after a termination signal, with the window it should close, as soon as that
 // window is enabled; until then the modal box that keeps it disabled is asked to end with IDOK.
 bool takeCloseSignal(HWND* target);
+
+// Own size (own_size.cpp). A top-level window's X window has been configured to width x height:
+// a size the layer did not ask for is asked back, once for each size imposed.
+void keepOwnSize(HWND hwnd, int width, int height);
+// Paints the part of an exposed area of a top-level window that lies beyond its layout (while
+// it has a size imposed from outside) in the window's background.
+void paintBeyondLayout(HWND hwnd, const RECT& exposed);
 
 // Dialog manager.
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

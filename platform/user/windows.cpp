@@ -4,10 +4,12 @@
 #include "gdi/gdi_internal.h"
 #include "user_internal.h"
 
+#include "winsys_display.h"
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace user {
@@ -87,7 +89,7 @@ void releaseWindow(HWND hwnd) {
     if (w->ownsFont && w->font)
         DeleteObject(w->font);
     gdi::windowGone(w->xid); // a context still open on it must not name it any more
-    x11::drv::destroyWindow(w->xid);
+    x11::drv::destroyWindow(w->xid, w->xidGone);
     unmapXid(w->xid);
     freeWnd(hwnd);
 }
@@ -236,7 +238,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!w || w->destroying)
         return FALSE; // gone, or already on its way (a handler inside its own destruction)
     w->destroying = true;
-    if (w->isTopLevel() && (w->style & WS_VISIBLE))
+    if (w->isTopLevel() && (w->style & WS_VISIBLE) && !w->xidGone)
         x11::drv::unmapWindow(w->xid); // nothing of a dying window stays on the screen
     SendMessage(hwnd, WM_DESTROY, 0, 0);
     destroyDependents(hwnd);
@@ -450,6 +452,55 @@ FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
 void FreeProcInstance(FARPROC) {}
 
 namespace user {
+namespace {
+
+bool g_lostWindow = false;
+
+void markGone(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->xidGone = true;
+    gdi::windowGone(w->xid);
+    for (HWND child : w->children)
+        markGone(child);
+}
+
+} // namespace
+
+void noteDestroyedElsewhere(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->destroying || !w->isTopLevel() || w->xidGone)
+        return;
+    markGone(hwnd);
+    PostMessage(hwnd, kMsgDestroyedElsewhere, 0, 0);
+}
+
+// The close request comes first, so that the window's own close handling runs as it would for
+// the frame's close button (the program's quit flag, its order of release); a modal box gets
+// its OK command instead, since a box may refuse to close any other way. A window that does not
+// go on it is then destroyed all the same, since its X window is gone. An unowned
+// window's loss ends a program that nobody asked to end: that is said, and remembered for the
+// exit status.
+void closeDestroyedWindow(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->destroying)
+        return;
+    if (!w->owner) {
+        g_lostWindow = true;
+        std::fprintf(stderr, "torvane: the window \"%s\" was destroyed by another X client\n",
+                     w->text.c_str());
+    }
+    bool modalBox = w->isDialog && w->modal;
+    if (modalBox) // it ends as its OK button ends it; its loop then takes it down
+        SendMessage(hwnd, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(hwnd, IDOK), BN_CLICKED));
+    else
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+    w = lookup(hwnd);
+    if (w && !(modalBox && w->ended))
+        DestroyWindow(hwnd);
+}
+
 void destroyAllWindows() {
     while (!windowsInCreationOrder().empty()) {
         HWND h = topLevelOf(windowsInCreationOrder().front());
@@ -461,3 +512,7 @@ void destroyAllWindows() {
     }
 }
 } // namespace user
+
+BOOL PlatformLostWindow() {
+    return user::g_lostWindow ? TRUE : FALSE;
+}

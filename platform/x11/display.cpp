@@ -3,12 +3,17 @@
 #include "display.h"
 
 #include "winsys_display.h"
+#include "x11/colormap.h"
 #include "x11/resource_defaults.h"
+
+#include <X11/Xft/Xft.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <unordered_set>
+#include <vector>
 
 namespace x11 {
 namespace {
@@ -24,6 +29,8 @@ struct ChannelLayout {
     int bits;
 };
 ChannelLayout g_red{}, g_green{}, g_blue{};
+bool g_allocating = false;   // colours come from the colormap (the colormapped classes)
+Colormap g_rampColormap = 0; // a DirectColor visual's own colormap, filled as a linear ramp
 
 ChannelLayout layoutOf(unsigned long mask) {
     ChannelLayout c{mask, 0, 0};
@@ -43,9 +50,8 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
     return (v << c.shift) & c.mask;
 }
 
-// Errors the layer provokes on purpose (inside trapErrors) are recorded; any other error is a
-// fault of the layer, reported once on standard error, and the program goes on as the
-// interface promises (a failed call is silent to its caller).
+// Requests whose possible error the layer expects and does not wait for (a focus request to a
+// window that may just have gone), known by their serials; their errors are dropped.
 std::array<unsigned long, 8> g_ignored{}; // serials of requests whose errors are expected
 std::size_t g_nextIgnored = 0;
 
@@ -58,6 +64,90 @@ bool ignored(unsigned long serial) {
     return false;
 }
 
+// Render blends text into a picture of a colormapped visual through a table of that colormap's
+// colours which does not follow the cells allocated later, so around glyphs it writes black
+// where the panel's colour is. Xft's core drawing reads the pixels back and writes whole pixels
+// of the text's colour instead.
+void drawTextWithCoreRequests(Display* dpy) {
+    FcPattern* defaults = FcPatternCreate();
+    FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
+    XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
+}
+
+// A DirectColor visual maps each channel of a pixel through a table of its own. Filled as a
+// linear ramp, the tables make every pixel show what it shows on a TrueColor visual of the same
+// masks, so pixels are computed as there and text drawn through Render, which writes such
+// pixels, comes out right. The default colormap's tables cannot be relied on (they start out
+// empty), so the windows get a colormap of their own.
+Colormap makeRampColormap(Display* dpy, Visual* vis) {
+    Colormap cmap = XCreateColormap(dpy, XDefaultRootWindow(dpy), vis, AllocAll);
+    std::vector<XColor> cells;
+    for (ChannelLayout c :
+         {layoutOf(vis->red_mask), layoutOf(vis->green_mask), layoutOf(vis->blue_mask)}) {
+        unsigned long levels = 1UL << c.bits;
+        for (unsigned long i = 0; i < levels && int(i) < vis->map_entries; ++i) {
+            XColor cell{};
+            cell.pixel = (i << c.shift) & c.mask;
+            unsigned short value = (unsigned short)(i * 65535 / (levels - 1));
+            cell.red = cell.green = cell.blue = value;
+            cell.flags = char(c.mask == vis->red_mask     ? DoRed
+                              : c.mask == vis->green_mask ? DoGreen
+                                                          : DoBlue);
+            cells.push_back(cell);
+        }
+    }
+    XStoreColors(dpy, cmap, cells.data(), int(cells.size()));
+    return cmap;
+}
+
+std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
+bool g_lostWindow = false;            // the server said one of them is gone
+int g_badPicture = -1;                // Render's BadPicture error code, -1 without Render
+
+// One kind of error (code and request) and how often it came. The first is reported at once,
+// then the count at each power of ten and at the end: a fault that repeats on every frame
+// shows as a few lines, never as a flood.
+struct ErrorKind {
+    int code, request, minor;
+    long count;
+};
+std::vector<ErrorKind> g_errorKinds;
+
+void reportCount(Display* dpy, const ErrorKind& k, const char* when) {
+    char text[128];
+    XGetErrorText(dpy, k.code, text, sizeof text);
+    std::fprintf(stderr, "torvane: X error: %s (request %d.%d) %s %ld times\n", text, k.request,
+                 k.minor, when, k.count);
+}
+
+bool isPowerOfTen(long n) {
+    while (n >= 10 && n % 10 == 0)
+        n /= 10;
+    return n == 1;
+}
+
+void reportError(Display* dpy, const XErrorEvent& ev) {
+    for (ErrorKind& k : g_errorKinds) {
+        if (k.code != ev.error_code || k.request != ev.request_code || k.minor != ev.minor_code)
+            continue;
+        if (isPowerOfTen(++k.count))
+            reportCount(dpy, k, "has now come");
+        return;
+    }
+    g_errorKinds.push_back({ev.error_code, ev.request_code, ev.minor_code, 1});
+    char text[128];
+    XGetErrorText(dpy, ev.error_code, text, sizeof text);
+    std::fprintf(stderr, "torvane: X error: %s (request %d.%d, resource 0x%lx)\n", text,
+                 ev.request_code, ev.minor_code, ev.resourceid);
+}
+
+// Errors the layer provokes on purpose (inside trapErrors) are recorded. A window of the layer's
+// that the server says does not exist was destroyed by another client; the layer learns of it
+// from its DestroyNotify, which may still wait in the queue. From then on a Render picture that
+// does not exist is taken for the text picture of such a window (the server freed it with the
+// window; the layer cannot tell its pictures' windows apart). Any other error is a fault of
+// the layer, reported, and the program goes on as the interface promises (a failed call is
+// silent to its caller).
 int onError(Display* dpy, XErrorEvent* ev) {
     if (ignored(ev->serial))
         return 0;
@@ -66,10 +156,14 @@ int onError(Display* dpy, XErrorEvent* ev) {
             g_trappedError = ev->error_code;
         return 0;
     }
-    char text[128];
-    XGetErrorText(dpy, ev->error_code, text, sizeof text);
-    std::fprintf(stderr, "torvane: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                 ev->request_code, ev->minor_code, ev->resourceid);
+    bool noSuchWindow = ev->error_code == BadWindow || ev->error_code == BadDrawable;
+    if (noSuchWindow && g_windows.count(Window(ev->resourceid))) {
+        g_lostWindow = true;
+        return 0;
+    }
+    if (g_lostWindow && ev->error_code == g_badPicture)
+        return 0;
+    reportError(dpy, *ev);
     return 0;
 }
 
@@ -98,10 +192,12 @@ int depth() {
     return XDefaultDepth(g_display, screen());
 }
 Colormap colormap() {
-    return XDefaultColormap(g_display, screen());
+    return g_rampColormap ? g_rampColormap : XDefaultColormap(g_display, screen());
 }
 
 unsigned long pixelOf(unsigned long colorref) {
+    if (g_allocating)
+        return cmap::pixelOf(g_display, colormap(), visual(), colorref);
     unsigned r = colorref & 0xFF, g = (colorref >> 8) & 0xFF, b = (colorref >> 16) & 0xFF;
     return place(g_red, r) | place(g_green, g) | place(g_blue, b);
 }
@@ -109,6 +205,30 @@ unsigned long pixelOf(unsigned long colorref) {
 void ignoreErrorOf(unsigned long serial) {
     g_ignored[g_nextIgnored] = serial;
     g_nextIgnored = (g_nextIgnored + 1) % g_ignored.size();
+}
+
+unsigned long colorOf(unsigned long pixel) {
+    if (g_allocating)
+        return cmap::colorOf(g_display, colormap(), pixel);
+    auto channel = [pixel](const ChannelLayout& c) {
+        unsigned long v = (pixel & c.mask) >> c.shift;
+        return c.bits >= 8 ? v >> (c.bits - 8) : c.bits ? v * 255 / ((1UL << c.bits) - 1) : 0;
+    };
+    return channel(g_red) | channel(g_green) << 8 | channel(g_blue) << 16;
+}
+
+bool noteDestroyed(Window w) {
+    if (!g_windows.count(w))
+        return false; // one the layer destroyed itself
+    g_lostWindow = true;
+    return true;
+}
+
+void noteWindow(Window w, bool alive) {
+    if (alive)
+        g_windows.insert(w);
+    else
+        g_windows.erase(w);
 }
 
 int trapErrors(void (*fn)(void*), void* arg) {
@@ -131,15 +251,24 @@ bool open(const char* name) {
                      shown && *shown ? shown : "(DISPLAY is not set)");
         return false;
     }
+    // A TrueColor visual computes its pixels from the colour, and so does a DirectColor one
+    // with its ramp; the colormapped classes get their colours allocated from the default
+    // colormap.
     Visual* vis = XDefaultVisual(dpy, XDefaultScreen(dpy));
-    if (vis->c_class != TrueColor && vis->c_class != DirectColor) {
-        std::fprintf(stderr, "torvane: the X display has no true-colour visual\n");
-        XCloseDisplay(dpy);
-        return false;
-    }
+    g_allocating = vis->c_class != TrueColor && vis->c_class != DirectColor;
+    if (vis->c_class == DirectColor)
+        g_rampColormap = makeRampColormap(dpy, vis);
+    if (vis->c_class == PseudoColor || vis->c_class == GrayScale)
+        drawTextWithCoreRequests(dpy);
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
     g_blue = layoutOf(vis->blue_mask);
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    constexpr int kBadPicture = 1; // Render's errors: BadPictFormat, BadPicture, ...
+    g_badPicture = XQueryExtension(dpy, "RENDER", &opcode, &firstEvent, &firstError)
+                       ? firstError + kBadPicture
+                       : -1;
+    watchDestroys(dpy);
     XSetErrorHandler(onError);
     XSetIOErrorHandler(onIoError);
     readResourceDefaults(dpy);
@@ -150,6 +279,17 @@ bool open(const char* name) {
 void close() {
     if (!g_display)
         return;
+    XSync(g_display, False); // errors still on their way are counted too
+    for (const ErrorKind& k : g_errorKinds)
+        if (k.count > 1 && !isPowerOfTen(k.count))
+            reportCount(g_display, k, "came");
+    g_errorKinds.clear();
+    g_windows.clear();
+    g_lostWindow = false;
+    cmap::forget();
+    if (g_rampColormap)
+        XFreeColormap(g_display, g_rampColormap);
+    g_rampColormap = 0;
     XCloseDisplay(g_display);
     g_display = nullptr;
     releaseResourceDefaults();

@@ -14,8 +14,19 @@ Visual* visual();
 int depth();
 Colormap colormap();
 
-// An X pixel value for a 0x00BBGGRR colour in the screen's visual.
+// An X pixel value for a 0x00BBGGRR colour in the screen's visual, and back: computed for a
+// TrueColor visual, allocated from the default colormap for every other class.
 unsigned long pixelOf(unsigned long colorref);
+unsigned long colorOf(unsigned long pixel);
+
+// The X windows the layer has made and not destroyed. An error that says one of them does not
+// exist means another client destroyed it: that is expected until its DestroyNotify has been
+// handled, and is not reported.
+void noteWindow(Window w, bool alive);
+// A DestroyNotify for w has come: true when w is one of them, so another client destroyed it.
+bool noteDestroyed(Window w);
+// Has every DestroyNotify noted as it is read off the connection (destroy_watch.cpp).
+void watchDestroys(Display* dpy);
 
 // The error of the request with this serial number, should one come, is expected and dropped
 // whenever it arrives: for a request that may fail harmlessly, without a round trip to wait

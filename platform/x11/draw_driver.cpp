@@ -22,19 +22,6 @@ GC gcOf(Id gc) {
     return g_gcs.get(gc);
 }
 
-// Scales a channel of the visual's pixel to 8 bits.
-unsigned channelOf(unsigned long pixel, unsigned long mask) {
-    if (!mask)
-        return 0;
-    int shift = 0, bits = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    while ((mask >> (shift + bits)) & 1)
-        ++bits;
-    unsigned long v = (pixel & mask) >> shift;
-    return bits >= 8 ? unsigned(v >> (bits - 8)) : unsigned(v * 255 / ((1UL << bits) - 1));
-}
-
 struct PixmapRequest {
     int width, height, depth;
     Pixmap result;
@@ -87,9 +74,7 @@ std::uint32_t pixelOf(std::uint32_t colorref, int depthOf) {
 std::uint32_t colorOf(std::uint32_t pixel, int depthOf) {
     if (depthOf == 1)
         return pixel ? 0xFFFFFFu : 0u;
-    Visual* v = visual();
-    return channelOf(pixel, v->red_mask) | (channelOf(pixel, v->green_mask) << 8) |
-           (channelOf(pixel, v->blue_mask) << 16);
+    return std::uint32_t(x11::colorOf(pixel));
 }
 
 // Whether the server can make a pixmap is known only from its answer, a round trip; that is

@@ -173,11 +173,10 @@ void drawText(Id target, Id font, int x, int baseline, std::uint32_t colorref, c
     rc.green = std::uint16_t(((colorref >> 8) & 0xFF) * 0x101);
     rc.blue = std::uint16_t(((colorref >> 16) & 0xFF) * 0x101);
     rc.alpha = 0xFFFF;
-    XftColor color{};
-    if (!XftColorAllocValue(display(), visual(), colormap(), &rc, &color))
-        return;
+    // The pixel is the layer's own for that colour, computed or allocated from the colormap
+    // once (Xft's own allocation would ask the server on every call on a colormapped visual).
+    XftColor color{x11::pixelOf(colorref), rc};
     XftDrawString8(d, &color, f, x, baseline, reinterpret_cast<const FcChar8*>(text), count);
-    XftColorFree(display(), visual(), colormap(), &color);
 }
 
 } // namespace x11::draw

@@ -109,11 +109,14 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
         XSetWMProtocols(dpy, w, &del, 1);
         setClassHint(w);
     }
+    noteWindow(w, true);
     return Id(w);
 }
 
-void destroyWindow(Id window) {
-    XDestroyWindow(display(), Window(window));
+void destroyWindow(Id window, bool alreadyGone) {
+    noteWindow(Window(window), false);
+    if (!alreadyGone)
+        XDestroyWindow(display(), Window(window));
 }
 void mapWindow(Id window) {
     XMapWindow(display(), Window(window));
@@ -148,6 +151,10 @@ void pointerEntered(Id window) {
 
 void moveResizeWindow(Id window, int x, int y, int width, int height) {
     XMoveResizeWindow(display(), Window(window), x, y, clampSize(width), clampSize(height));
+}
+
+void resizeWindow(Id window, int width, int height) {
+    XResizeWindow(display(), Window(window), clampSize(width), clampSize(height));
 }
 
 void setTitle(Id window, const char* utf8) {

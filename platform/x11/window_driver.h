@@ -32,8 +32,10 @@ enum class EventKind {
     CloseRequest, // the frame asks a top-level window to close (WM_DELETE_WINDOW)
     Mapped,       // `window` became viewable (MapNotify)
     Unmapped,     // `window` was unmapped (iconified by the window manager, or hidden)
-    Moved,        // x, y: a top-level window's client area moved on the screen
+    Moved,        // x, y: a top-level window's client area moved on the screen; width, height:
+                  // the size it has now (0 when the event does not tell)
     Focused,      // the X input focus arrived at a top-level window
+    Destroyed,    // another client destroyed the top-level `window` (and with it its children)
 };
 
 inline constexpr unsigned MOD_SHIFT = 1;
@@ -57,8 +59,9 @@ struct Event {
 // Creates an X window without a border: a top-level one (parent 0) at screen position x, y, or
 // a child of `parent`. Never cleared by the server (no background).
 Id createWindow(Id parent, int x, int y, int width, int height);
-// Destroys the X window and its subwindows.
-void destroyWindow(Id window);
+// Destroys the X window and its subwindows. For a window that is gone already (another client
+// destroyed it or its parent), it only forgets it.
+void destroyWindow(Id window, bool alreadyGone = false);
 // Makes the window mapped / unmapped.
 void mapWindow(Id window);
 void unmapWindow(Id window);
@@ -67,6 +70,8 @@ void unmapWindow(Id window);
 void iconifyWindow(Id window);
 // Moves and resizes (sizes below 1 become 1).
 void moveResizeWindow(Id window, int x, int y, int width, int height);
+// Resizes only, leaving the place to the window manager.
+void resizeWindow(Id window, int width, int height);
 // Sets every window-manager property of a top-level window; call before the first map.
 void setTopLevelHints(Id window, const TopLevelHints& hints);
 // Replaces the title of a top-level window (_NET_WM_NAME and WM_NAME, for window managers of

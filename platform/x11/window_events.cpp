@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <cstring>
 
 namespace x11::drv {
 namespace {
@@ -55,6 +56,72 @@ unsigned virtualKeyOf(KeySym sym) {
     }
 }
 
+bool isLatinLetter(KeySym sym) {
+    return (sym >= XK_a && sym <= XK_z) || (sym >= XK_A && sym <= XK_Z);
+}
+
+// The letter of the US layout at each place of the three letter rows, by XKB key name (AD01 is
+// the first key of the top letter row).
+unsigned letterAtPlace(const char name[XkbKeyNameLength]) {
+    static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const char kRowNames[] = {'D', 'C', 'B'};
+    if (name[0] != 'A' || name[2] < '0' || name[2] > '9' || name[3] < '0' || name[3] > '9')
+        return 0;
+    int column = (name[2] - '0') * 10 + (name[3] - '0') - 1;
+    for (int row = 0; row < 3; ++row)
+        if (name[1] == kRowNames[row] && column >= 0 && column < int(std::strlen(kRows[row])))
+            return unsigned(kRows[row][column]);
+    return 0;
+}
+
+// The key names of the keyboard map, read once per map (MappingNotify drops them).
+XkbDescPtr g_keyNames = nullptr;
+Display* g_keyNamesOf = nullptr;
+
+void forgetKeyNames() {
+    if (g_keyNames)
+        XkbFreeKeyboard(g_keyNames, 0, True);
+    g_keyNames = nullptr;
+    g_keyNamesOf = nullptr;
+}
+
+unsigned letterAtPlaceOf(Display* dpy, KeyCode code) {
+    if (g_keyNamesOf != dpy) {
+        forgetKeyNames();
+        g_keyNamesOf = dpy;
+        XkbDescPtr kb = XkbGetMap(dpy, 0, XkbUseCoreKbd);
+        if (kb && XkbGetNames(dpy, XkbKeyNamesMask, kb) == Success)
+            g_keyNames = kb;
+        else if (kb)
+            XkbFreeKeyboard(kb, 0, True);
+    }
+    if (!g_keyNames || !g_keyNames->names || !g_keyNames->names->keys ||
+        code < g_keyNames->min_key_code || code > g_keyNames->max_key_code)
+        return 0;
+    return letterAtPlace(g_keyNames->names->keys[code].name);
+}
+
+// The virtual key of a key press. The active group's symbol comes first, so that a Latin
+// layout's own letters win (Alt+A is the A of the layout in use). Where the active group has no
+// key the layer knows (a Cyrillic or Greek layout), a Latin letter that another group of the map
+// gives the key stands in, and failing that the US layout's letter at the key's place: mnemonics
+// and dialog keys then work whatever layout is active.
+unsigned virtualKeyOfKey(Display* dpy, KeyCode code, unsigned state) {
+    // The active group's first level, where a key with fewer groups wraps the group as XKB does.
+    constexpr unsigned kGroupBits = 3u << 13;
+    KeySym active = NoSymbol;
+    unsigned consumed = 0;
+    XkbLookupKeySym(dpy, code, state & kGroupBits, &consumed, &active);
+    if (unsigned vk = virtualKeyOf(active))
+        return vk;
+    for (int group = 0; group < XkbNumKbdGroups; ++group) {
+        KeySym sym = XkbKeycodeToKeysym(dpy, code, group, 0);
+        if (isLatinLetter(sym))
+            return virtualKeyOf(sym);
+    }
+    return letterAtPlaceOf(dpy, code);
+}
+
 unsigned modsOf(unsigned state) {
     return ((state & ShiftMask) ? MOD_SHIFT : 0u) | ((state & ControlMask) ? MOD_CONTROL : 0u) |
            ((state & Mod1Mask) ? MOD_ALT : 0u);
@@ -80,7 +147,7 @@ bool translateKey(XEvent& ev, Event* out) {
     out->keycode = k.keycode & 0xFF;
     out->mods = modsOf(k.state);
     out->time = std::uint32_t(k.time);
-    out->vk = virtualKeyOf(XkbKeycodeToKeysym(k.display, KeyCode(k.keycode), 0, 0));
+    out->vk = virtualKeyOfKey(k.display, KeyCode(k.keycode), k.state);
     char text[8] = {};
     KeySym typed = NoSymbol;
     XKeyEvent plain = k;
@@ -201,16 +268,20 @@ bool askRootPosition(Window window, Event* out) {
 
 bool translateConfigure(XEvent& ev, Event* out) {
     XConfigureEvent& c = ev.xconfigure;
+    bool known = true;
     if (c.send_event) { // from the window manager: root coordinates
         out->kind = EventKind::Moved;
         out->window = Id(c.window);
         out->x = c.x;
         out->y = c.y;
-        return true;
+    } else {
+        // A real configure is relative to the parent, which is a frame once a window manager
+        // has reparented the window: ask the server where the client area is.
+        known = askRootPosition(c.window, out);
     }
-    // A real configure is relative to the parent, which is a frame once a window manager has
-    // reparented the window: ask the server where the client area is.
-    return askRootPosition(c.window, out);
+    out->width = c.width;
+    out->height = c.height;
+    return known;
 }
 
 // Taken into a window manager's frame (or given back to the root): the client area's screen
@@ -232,6 +303,25 @@ bool translateFocusIn(XEvent& ev, Event* out) {
     return true;
 }
 
+// StructureNotify reports a top-level window's own destruction. The layer forgets its windows
+// before it destroys them, so one it still knows went by another client's hand.
+bool translateDestroy(XEvent& ev, Event* out) {
+    const XDestroyWindowEvent& d = ev.xdestroywindow;
+    if (d.event != d.window || !noteDestroyed(d.window))
+        return false;
+    out->kind = EventKind::Destroyed;
+    out->window = Id(d.window);
+    return true;
+}
+
+// The keyboard map changed (another layout): Xlib's copy of it is read again, and so are the
+// key names.
+bool translateMapping(XEvent& ev, Event*) {
+    XRefreshKeyboardMapping(&ev.xmapping);
+    forgetKeyNames();
+    return false;
+}
+
 using Translator = bool (*)(XEvent&, Event*);
 
 // One translator per X event type; the rest are of no interest.
@@ -250,6 +340,8 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[ReparentNotify] = translateReparent;
     t[FocusIn] = translateFocusIn;
     t[EnterNotify] = translateEnter;
+    t[DestroyNotify] = translateDestroy;
+    t[MappingNotify] = translateMapping;
     return t;
 }();
 

@@ -5,6 +5,7 @@
 #include "aboutdlg.h"
 #include "resources.h"
 #include "torvane.h"
+#include "winsys_display.h"
 #include "winsys_testing.h"
 #include "x11/display.h"
 
@@ -25,6 +26,31 @@ struct Seen {
     int ownerDisabled = 0;
 } g_seen;
 
+// A second connection, when set: the closer destroys the box from there instead of pressing
+// "OK", as another client that closes windows by force would.
+Display* g_otherClient = nullptr;
+
+// The About box is the newest top-level window of the program's title (the last made among the
+// root's children, which come in stacking order, bottom first).
+void destroyNewestBox() {
+    // The other client sees only what the server has been sent: the program's connection may
+    // still hold the box's requests, as the layer flushes only when it has to.
+    XSync(x11::display(), False);
+    Window root, parent, *kids = nullptr, box = 0;
+    unsigned n = 0;
+    XQueryTree(g_otherClient, XDefaultRootWindow(g_otherClient), &root, &parent, &kids, &n);
+    for (unsigned i = n; i-- > 0 && !box;) {
+        char* name = nullptr;
+        if (XFetchName(g_otherClient, kids[i], &name) && name &&
+            std::strcmp(name, "Torvane for Windows") == 0)
+            box = kids[i];
+        XFree(name);
+    }
+    XFree(kids);
+    XDestroyWindow(g_otherClient, box);
+    XSync(g_otherClient, False);
+}
+
 // A helper window whose posted message arrives inside the box's own loop: it reads the box
 // from outside and then presses "OK" for it.
 LRESULT CloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -37,7 +63,10 @@ LRESULT CloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ++g_seen.openings;
     g_seen.versionRight += std::strcmp(text, "1.1") == 0;
     g_seen.ownerDisabled += !IsWindowEnabled(main);
-    PostMessage(box, WM_COMMAND, IDOK, 0);
+    if (g_otherClient)
+        destroyNewestBox();
+    else
+        PostMessage(box, WM_COMMAND, IDOK, 0);
     return 0;
 }
 
@@ -128,5 +157,81 @@ TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(Counts::now(), empty);
+}
+
+// The box destroyed by another client ends as its "OK" would: the loop returns, the owner is
+// enabled again, and the box's brush goes with it.
+TEST(AboutCycles, BoxesDestroyedByAnotherClientLeaveNothingBehind) {
+    SetResourceTable(kInstance, g_Resources, g_nResources);
+    WNDCLASS wc;
+    FillMainClass(&wc, kInstance);
+    RegisterClass(&wc); // the classes may be there from the test above
+    WNDCLASS closer{0, CloserProc, 0, 0, kInstance, 0, 0, 0, nullptr, "TestCloser"};
+    RegisterClass(&closer);
+    g_otherClient = XOpenDisplay(nullptr);
+    ASSERT_NE(g_otherClient, nullptr);
+    HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
+    ASSERT_NE(hwndMain, 0);
+    HWND hwndCloser =
+        CreateWindow("TestCloser", "", WS_POPUP, 0, 0, 1, 1, 0, 0, kInstance, nullptr);
+    pumpAll();
+    const Counts before = Counts::now();
+    const auto resourcesBefore = serverResources();
+
+    g_seen = Seen{};
+    const int kOpenings = 50;
+    for (int i = 0; i < kOpenings; ++i) {
+        PostMessage(hwndCloser, WM_USER, WPARAM(hwndMain), 0);
+        SendMessage(hwndMain, WM_COMMAND, IDC_ABOUT, 0);
+    }
+    pumpAll();
+    EXPECT_EQ(g_seen.openings, kOpenings);
+    EXPECT_EQ(hbrAbout, 0);
+    EXPECT_TRUE(IsWindowEnabled(hwndMain));
+    EXPECT_EQ(Counts::now(), before);
+    EXPECT_EQ(serverResources(), resourcesBefore);
+
+    DestroyWindow(hwndCloser);
+    SendMessage(hwndMain, WM_CLOSE, 0, 0);
+    pumpAll();
+    XCloseDisplay(g_otherClient);
+    g_otherClient = nullptr;
+}
+
+// The main window destroyed by another client goes through the program's own close: the quit
+// flag first, then everything the window and the program held, then the quit message; and the
+// layer remembers that nobody asked for it.
+TEST(AboutCycles, TheMainWindowDestroyedByAnotherClientReleasesEverything) {
+    SetResourceTable(kInstance, g_Resources, g_nResources);
+    WNDCLASS wc;
+    FillMainClass(&wc, kInstance);
+    RegisterClass(&wc); // the class may be there from the tests above
+    const Counts empty = Counts::now();
+    g_otherClient = XOpenDisplay(nullptr);
+    ASSERT_NE(g_otherClient, nullptr);
+    HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
+    ASSERT_NE(hwndMain, 0);
+    ShowWindow(hwndMain, SW_SHOWNORMAL);
+    pumpAll();
+    MeasureStep(hwndMain);
+    EXPECT_FALSE(PlatformLostWindow());
+
+    destroyNewestBox(); // the newest window of the program's title is the main window now
+    XCloseDisplay(g_otherClient);
+    g_otherClient = nullptr;
+    MSG msg{};
+    for (int i = 0; i < 400 && msg.message != WM_QUIT; ++i) {
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            XSync(x11::display(), False);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(bQuitting, 1);
+    EXPECT_FALSE(IsWindow(hwndMain));
+    EXPECT_TRUE(PlatformLostWindow());
     EXPECT_EQ(Counts::now(), empty);
 }

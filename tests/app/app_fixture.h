@@ -35,8 +35,9 @@ inline void sleepFor(double seconds) {
 class Program {
   public:
     explicit Program(const std::string& display = testsupport::displayName(),
-                     const std::vector<std::string>& env = {})
-        : process_({TORVANE_EXE}, display, env),
+                     const std::vector<std::string>& env = {},
+                     const std::vector<int>& closedDescriptors = {})
+        : process_({TORVANE_EXE}, display, env, closedDescriptors),
           x_(std::make_unique<testsupport::XClient>(display.c_str())) {}
 
     // Waits for the main window and until every readout shows a figure (ten revolutions), with

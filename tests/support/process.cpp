@@ -13,7 +13,7 @@
 namespace testsupport {
 
 Process::Process(const std::vector<std::string>& argv, const std::string& display,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env, const std::vector<int>& closed) {
     char tmpl[] = "/tmp/torvane-test-stderr-XXXXXX";
     int errFd = mkstemp(tmpl);
     errPath_ = tmpl;
@@ -30,6 +30,10 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
         for (const auto& entry : env)
             putenv(const_cast<char*>(entry.c_str()));
         dup2(errFd, 2);
+        if (errFd != 2)
+            close(errFd);
+        for (int fd : closed)
+            close(fd);
         std::vector<char*> args;
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));

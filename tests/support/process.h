@@ -11,9 +11,11 @@ namespace testsupport {
 class Process {
   public:
     // Starts argv[0] (a path) with argv, DISPLAY set to `display` (unset when empty) and the
-    // "NAME=VALUE" entries of `env` added, stderr captured to a file.
+    // "NAME=VALUE" entries of `env` added, stderr captured to a file. The descriptors in
+    // `closed` (0, 1 or 2) are closed in the child before it starts; stderr is then not captured
+    // when 2 is among them.
     Process(const std::vector<std::string>& argv, const std::string& display,
-            const std::vector<std::string>& env = {});
+            const std::vector<std::string>& env = {}, const std::vector<int>& closed = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -157,6 +157,26 @@ unsigned long XClient::pixel(Window w, int x, int y) {
     return p;
 }
 
+std::vector<unsigned long> XClient::colors(Window w, int x, int y, int width, int height) {
+    std::vector<unsigned long> out;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy_, w, &wa))
+        return out;
+    XImage* img = XGetImage(dpy_, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    std::vector<XColor> cells;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            cells.push_back(XColor{XGetPixel(img, col, row), 0, 0, 0, 0, 0});
+    XDestroyImage(img);
+    XQueryColors(dpy_, wa.colormap, cells.data(), int(cells.size()));
+    for (const XColor& c : cells)
+        out.push_back((unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 |
+                      (c.blue >> 8));
+    return out;
+}
+
 void XClient::sync() {
     XSync(dpy_, False);
 }

@@ -38,8 +38,11 @@ class XClient {
     void click(Window w, int x, int y);
     // Sends WM_DELETE_WINDOW to `w` as a window manager does for the frame's close button.
     void requestClose(Window w);
-    // Reads one pixel of `w` as 0xRRGGBB.
+    // Reads one pixel of `w` as 0xRRGGBB (a TrueColor visual's bits as they are).
     unsigned long pixel(Window w, int x, int y);
+    // The colours of a rectangle of `w` as 0xRRGGBB, row by row, through the window's colormap:
+    // right for every visual class. Empty when the area cannot be read.
+    std::vector<unsigned long> colors(Window w, int x, int y, int width, int height);
     void sync();
 
   private:

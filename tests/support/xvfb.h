@@ -12,8 +12,8 @@ namespace testsupport {
 class Xvfb {
   public:
     // Starts the server and waits until it accepts connections; `extra` arguments are added to
-    // its command line (such as "-extension", "RENDER"). On failure display() is empty and
-    // error() says why.
+    // its command line (such as "-extension", "RENDER", or a visual class: "-cc", "3"). On
+    // failure display() is empty and error() says why.
     explicit Xvfb(const std::string& screen = "1024x768x24",
                   const std::vector<std::string>& extra = {});
     ~Xvfb();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -28,6 +29,20 @@ int main(int argc, char** argv) {
         XGetImage(dpy, w, 0, 0, unsigned(attrs.width), unsigned(attrs.height), AllPlanes, ZPixmap);
     if (!img)
         return 1;
+    // Pixels become colours through the window's colormap, which is right for every visual.
+    std::map<unsigned long, unsigned long> colors;
+    auto colorOf = [&](unsigned long pixel) {
+        auto found = colors.find(pixel);
+        if (found != colors.end())
+            return found->second;
+        XColor c{};
+        c.pixel = pixel;
+        XQueryColor(dpy, attrs.colormap, &c);
+        unsigned long rgb =
+            (unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 | (c.blue >> 8);
+        colors.emplace(pixel, rgb);
+        return rgb;
+    };
     int scale = argc > 3 ? std::atoi(argv[3]) : 1;
     if (scale < 1 || scale > 16)
         scale = 1;
@@ -35,7 +50,7 @@ int main(int argc, char** argv) {
     rgba.reserve(size_t(attrs.width) * size_t(attrs.height) * 4 * size_t(scale * scale));
     for (int y = 0; y < attrs.height * scale; ++y)
         for (int x = 0; x < attrs.width * scale; ++x) {
-            unsigned long p = XGetPixel(img, x / scale, y / scale);
+            unsigned long p = colorOf(XGetPixel(img, x / scale, y / scale));
             rgba.insert(rgba.end(), {BYTE(p >> 16), BYTE(p >> 8), BYTE(p), 255});
         }
     XDestroyImage(img);

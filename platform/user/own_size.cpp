@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// A top-level window keeps the size its layout gave it. Another client's resize, or a window
+// manager that passes one through, is answered by asking for the window's own size again; a
+// size imposed all the same (a manager that refuses) is asked back only once, so that the two
+// never trade requests in a loop. Meanwhile the area beyond the layout shows the window's
+// background instead of whatever lay beneath.
+#include "user_internal.h"
+
+#include "winsys_system.h"
+#include "x11/window_driver.h"
+
+#include <algorithm>
+
+namespace user {
+namespace {
+
+// The background a window's area beyond its layout is painted in: a dialog's answer to its
+// colour request, or its class brush. `owned` says the caller deletes it.
+HBRUSH backgroundOf(HWND hwnd, HDC hdc, bool* owned) {
+    Wnd* w = lookup(hwnd);
+    HBRUSH brush = 0;
+    int sysColor = COLOR_WINDOW;
+    if (w->isDialog) {
+        brush = HBRUSH(
+            LOWORD(DWORD(SendMessage(hwnd, WM_CTLCOLOR, hdc, MAKELONG(hwnd, CTLCOLOR_DLG)))));
+    } else if (HBRUSH background = w->cls->background) {
+        if (background <= COLOR_BTNHIGHLIGHT + 1)
+            sysColor = background - 1; // a system colour index plus one
+        else
+            brush = background;
+    }
+    *owned = brush == 0;
+    return *owned ? CreateSolidBrush(GetSysColor(sysColor)) : brush;
+}
+
+} // namespace
+
+void keepOwnSize(HWND hwnd, int width, int height) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->xidGone)
+        return;
+    if (width == w->clientWidth() && height == w->clientHeight()) {
+        w->imposedCx = w->imposedCy = 0;
+        return;
+    }
+    if (width == w->imposedCx && height == w->imposedCy)
+        return; // asked back once already: the manager insists
+    w->imposedCx = width;
+    w->imposedCy = height;
+    x11::drv::resizeWindow(w->xid, w->clientWidth(), w->clientHeight());
+}
+
+void paintBeyondLayout(HWND hwnd, const RECT& exposed) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->xidGone || !IsWindowVisible(hwnd))
+        return;
+    int cx = w->clientWidth(), cy = w->clientHeight();
+    if (exposed.right <= cx && exposed.bottom <= cy)
+        return;
+    HDC hdc = GetDC(hwnd);
+    bool owned = false;
+    HBRUSH brush = backgroundOf(hwnd, hdc, &owned);
+    // Right of the layout, full height of the area; below it, the width of the layout.
+    RECT right{std::int16_t(std::max<int>(exposed.left, cx)), exposed.top, exposed.right,
+               exposed.bottom};
+    RECT below{exposed.left, std::int16_t(std::max<int>(exposed.top, cy)),
+               std::int16_t(std::min<int>(exposed.right, cx)), exposed.bottom};
+    for (const RECT& r : {right, below})
+        if (r.left < r.right && r.top < r.bottom)
+            FillRect(hdc, &r, brush);
+    if (owned)
+        DeleteObject(brush);
+    ReleaseDC(hwnd, hdc);
+}
+
+} // namespace user

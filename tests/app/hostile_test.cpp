@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: MIT
+// The program among careless parents and unfriendly neighbours: standard descriptors closed at
+// start, a connection lost while it writes, other clients that destroy or resize its windows,
+// and keyboard layouts without Latin letters.
+#include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
+
+#include "app_fixture.h"
+#include "xrelay.h"
+#include "xvfb.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::Program;
+
+// Started with standard error (or all three standard descriptors) closed and a reason to write
+// on it at once (fontconfig cannot read its configuration): the program still shows its window
+// and measures, and a termination signal still ends it in order.
+TEST(Hostile, ClosedStandardDescriptorsDoNotReachTheConnection) {
+    for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
+        SCOPED_TRACE(closed.size() == 1 ? "stderr closed" : "0, 1 and 2 closed");
+        Program program(testsupport::displayName(), {"FONTCONFIG_FILE=/nonexistent.conf"}, closed);
+        ASSERT_TRUE(program.start()) << "no window or no measurement";
+        program.process().signal(SIGTERM);
+        EXPECT_EQ(program.process().wait(5), 0);
+    }
+}
+
+} // namespace
+
+// The connection breaks while the motor turns: the program's next write meets a socket that
+// takes nothing more (the relay between it and the server has stopped reading). That write, not
+// only a read, must lead to the message and the status of a lost connection, not to a silent
+// death by SIGPIPE.
+TEST(Hostile, AConnectionBrokenAtAWriteIsReportedLikeAnyOtherLoss) {
+    testsupport::XRelay relay(testsupport::displayName());
+    ASSERT_FALSE(relay.display().empty()) << "no free display number for the relay";
+    testsupport::Process program({TORVANE_EXE}, relay.display());
+    testsupport::XClient x(testsupport::displayName().c_str());
+    ASSERT_NE(x.waitForWindow(app::kTitle, 10, program.pid()), 0u);
+    app::sleepFor(0.3);
+    relay.stopReading();
+    EXPECT_EQ(program.wait(5), 3);
+    EXPECT_NE(program.errorOutput().find("connection to the X server was lost"), std::string::npos)
+        << program.errorOutput();
+}
+
+// Lines of what the program wrote on standard error.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        lines.push_back(text.substr(at, nl - at));
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return lines;
+}
+
+// Another client destroys the main window, as a tool that closes windows by force does, while
+// the motor turns or while the About box is open: the program ends at once through its own
+// close, says in one line what happened, and fails, since nobody asked it to close.
+TEST(Hostile, TheMainWindowDestroyedByAnotherClientEndsTheProgram) {
+    for (bool aboutOpen : {false, true}) {
+        SCOPED_TRACE(aboutOpen ? "About box open" : "motor turning");
+        Program program;
+        ASSERT_TRUE(program.start());
+        if (aboutOpen) {
+            program.x().key(XK_a, {XK_Alt_L});
+            ASSERT_TRUE(program.waitForAbout(true));
+        }
+        testsupport::XClient other(testsupport::displayName().c_str());
+        XDestroyWindow(other.display(), program.mainWindow());
+        other.sync();
+        EXPECT_EQ(program.process().wait(5), 4);
+        std::vector<std::string> lines = linesOf(program.process().errorOutput());
+        ASSERT_EQ(lines.size(), 1u) << program.process().errorOutput();
+        EXPECT_NE(lines[0].find("destroyed by another X client"), std::string::npos) << lines[0];
+        EXPECT_FALSE(program.aboutBox()) << "the About box outlived its owner";
+    }
+}
+
+// Another client destroys the About box: the box ends as its "OK" would end it, the meter turns
+// on, the box opens again, and the program ends normally, having reported nothing.
+TEST(Hostile, TheAboutBoxDestroyedByAnotherClientEndsTheBoxOnly) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    for (int round = 0; round < 2; ++round) {
+        program.x().key(XK_a, {XK_Alt_L});
+        ASSERT_TRUE(program.waitForAbout(true));
+        XDestroyWindow(other.display(), program.aboutBox());
+        other.sync();
+        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10)) << "the meter stopped";
+    }
+    program.x().key(XK_x, {XK_Alt_L});
+    EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "");
+}
+
+// Presses the key `code` with Alt held, by key code: a layout without Latin letters has no
+// keysym XK_a to look a key code up by.
+void altKey(Display* dpy, KeyCode code) {
+    KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L);
+    XTestFakeKeyEvent(dpy, alt, True, 0);
+    XTestFakeKeyEvent(dpy, code, True, 0);
+    XTestFakeKeyEvent(dpy, code, False, 0);
+    XTestFakeKeyEvent(dpy, alt, False, 0);
+    XSync(dpy, False);
+}
+
+// With a Cyrillic layout active, Alt and the key at the place of A opens the About box and Alt
+// and the key at the place of X ends the program: alone (the map has no Latin letter at all),
+// first of two with the Latin one second, and second of two with the Latin one active; and set
+// while the program runs.
+TEST(Hostile, MnemonicsWorkWithALayoutWithoutLatinLetters) {
+    struct Case {
+        const char* layouts;
+        int group; // the group made active
+        bool whileRunning;
+    };
+    for (const Case& c : {Case{"ru", 0, false}, Case{"ru,us", 0, false}, Case{"us,ru", 1, false},
+                          Case{"ru", 0, true}}) {
+        SCOPED_TRACE(std::string(c.layouts) + ", group " + std::to_string(c.group) +
+                     (c.whileRunning ? ", set while running" : ""));
+        testsupport::Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << server.error();
+        testsupport::XClient x(server.display().c_str());
+        KeyCode keyA = XKeysymToKeycode(x.display(), XK_a),
+                keyX = XKeysymToKeycode(x.display(), XK_x);
+        auto setLayout = [&] {
+            std::string command =
+                "setxkbmap -display " + server.display() + " -layout " + c.layouts;
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            XkbLockGroup(x.display(), XkbUseCoreKbd, unsigned(c.group));
+            x.sync();
+        };
+        if (!c.whileRunning)
+            setLayout();
+        Program program(server.display());
+        ASSERT_TRUE(program.start());
+        if (c.whileRunning) {
+            program.x().key(XK_a, {XK_Alt_L}); // the Latin map first read
+            ASSERT_TRUE(program.waitForAbout(true));
+            program.x().key(XK_Return);
+            ASSERT_TRUE(program.waitForAbout(false));
+            setLayout();
+            app::sleepFor(0.2); // the new map's notice reaches the program
+        }
+        altKey(x.display(), keyA);
+        ASSERT_TRUE(program.waitForAbout(true)) << "Alt and the key of A did not open the box";
+        x.key(XK_Return);
+        ASSERT_TRUE(program.waitForAbout(false));
+        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 2)); // the focus is back
+        altKey(x.display(), keyX);
+        EXPECT_EQ(program.process().wait(5), 0) << "Alt and the key of X did not end it";
+    }
+}
+
+// The size of a window as the server has it.
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+Size sizeOf(Display* dpy, Window w) {
+    XWindowAttributes wa{};
+    XGetWindowAttributes(dpy, w, &wa);
+    return {wa.width, wa.height};
+}
+
+bool waitForSize(Display* dpy, Window w, Size size, double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.01) {
+        if (sizeOf(dpy, w) == size)
+            return true;
+        app::sleepFor(0.01);
+    }
+    return false;
+}
+
+// Another client resizes the main window, with no window manager in between: the program asks
+// for its own size again and has it back, and goes on measuring.
+TEST(Hostile, AResizeFromAnotherClientIsAskedBack) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    Window main = program.mainWindow();
+    const Size own = sizeOf(other.display(), main);
+    for (Size imposed : {Size{500, 400}, Size{100, 60}}) {
+        XResizeWindow(other.display(), main, unsigned(imposed.width), unsigned(imposed.height));
+        other.sync();
+        EXPECT_TRUE(waitForSize(other.display(), main, own, 3))
+            << "still " << sizeOf(other.display(), main).width << " x "
+            << sizeOf(other.display(), main).height;
+    }
+    EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
+
+// A window manager that refuses the program's own size keeps a larger one imposed (this test
+// client, taking the root's redirection, answers each request with the size it gave): the
+// program asks back once, not in a loop, and paints the area beyond its layout in the panel's
+// colour instead of leaving what lay beneath.
+TEST(Hostile, AnImposedSizeIsAskedBackOnceAndPaintedWhole) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient manager(testsupport::displayName().c_str());
+    Display* dpy = manager.display();
+    Window main = program.mainWindow();
+    const Size own = sizeOf(dpy, main);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureRedirectMask);
+    const Size imposed{own.width + 120, own.height + 90};
+    XResizeWindow(dpy, main, unsigned(imposed.width), unsigned(imposed.height));
+    manager.sync();
+
+    int requests = 0;
+    for (double waited = 0; waited < 1.0; waited += 0.01) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type != ConfigureRequest || ev.xconfigurerequest.window != main)
+                continue;
+            ++requests;
+            XEvent notice{};
+            notice.xconfigure.type = ConfigureNotify;
+            notice.xconfigure.event = notice.xconfigure.window = main;
+            notice.xconfigure.width = imposed.width;
+            notice.xconfigure.height = imposed.height;
+            XSendEvent(dpy, main, False, StructureNotifyMask, &notice);
+            XFlush(dpy);
+        }
+        app::sleepFor(0.01);
+    }
+    EXPECT_EQ(requests, 1) << "the program and the manager traded requests";
+    ASSERT_EQ(sizeOf(dpy, main), imposed);
+    ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 5));
+    const unsigned long face = 0xC0C0C0;
+    EXPECT_EQ(manager.pixel(main, own.width + 60, own.height / 2), face) << "right of the layout";
+    EXPECT_EQ(manager.pixel(main, own.width / 2, own.height + 45), face) << "below the layout";
+    EXPECT_EQ(manager.pixel(main, imposed.width - 1, imposed.height - 1), face) << "the corner";
+
+    XSelectInput(dpy, DefaultRootWindow(dpy), 0);
+    manager.sync();
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
+
+// Under a window manager that passes a client's resize through to the window (twm), another
+// client's resize is undone the same way: the program's own request back goes through too.
+TEST(Hostile, UnderAManagerThatPassesResizesThroughTheSizeComesBack) {
+    testsupport::Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    // Left to itself twm has the user place each new window, holding the server grabbed until
+    // a click; told to take the program's own place, it places nothing. Its fonts are the
+    // server's own, which every server has.
+    std::string twmrc = testing::TempDir() + "torvane-twmrc";
+    std::ofstream(twmrc) << "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n"
+                         << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                         << "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
+    testsupport::Process twm({"/usr/bin/twm", "-f", twmrc}, server.display());
+    Program program(server.display());
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(server.display().c_str());
+    Display* dpy = other.display();
+    Window main = program.mainWindow();
+    auto framed = [&] {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, main, &root, &parent, &kids, &n))
+            return false;
+        XFree(kids);
+        return parent != root;
+    };
+    bool isFramed = false;
+    for (double waited = 0; waited < 10 && !(isFramed = framed()); waited += 0.02)
+        app::sleepFor(0.02);
+    ASSERT_TRUE(isFramed) << "twm did not frame the window: " << twm.errorOutput();
+    const Size own = sizeOf(dpy, main);
+    XResizeWindow(dpy, main, 500, 400);
+    other.sync();
+    EXPECT_TRUE(waitForSize(dpy, main, own, 3))
+        << "still " << sizeOf(dpy, main).width << " x " << sizeOf(dpy, main).height;
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+}
