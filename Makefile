@@ -100,3 +100,18 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)
+
+# Torvane and torvane-bench on each display system this machine can start privately (Xvfb,
+# Xephyr, Xvnc with and without a viewer, Xorg's dummy driver, Xwayland in weston, ssh -X, a
+# delayed link): a table, the JSON of every run and a plot in DISPLAYS_OUT.
+DISPLAYS_OUT     ?= $(BUILD)/displays
+DISPLAYS_SECONDS ?= 20
+DISPLAYS_BENCH_SECONDS ?= 20
+
+.PHONY: displays
+displays:
+	@bash scripts/install-deps run test displays
+	$(call configure,-DBUILD_TESTING=ON -DTORVANE_BENCH=ON)
+	cmake --build $(BUILD) -j $(JOBS)
+	RUN_SECONDS=$(DISPLAYS_SECONDS) BENCH_SECONDS=$(DISPLAYS_BENCH_SECONDS) \
+	  bash scripts/displays/run $(BUILD) $(DISPLAYS_OUT)

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The built program on the display servers people run it on besides Xvfb: it opens its window,
+// its readouts turn, and a close request from another client (as a window manager sends it)
+// ends it with exit code 0 and nothing on standard error. A server that is not installed is
+// skipped; one that is installed and does not start is a failure.
+#include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
+
+#include "display_env.h"
+#include "display_servers.h"
+#include "process.h"
+#include "watch.h"
+#include "xinput.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kTitle = "Torvane for Windows";
+enum Control { FASTEST = 7, AVERAGE = 8, CURRENT = 9, CONTROLS = 12 };
+
+struct System {
+    const char* name;
+    std::vector<std::string> programs; // what must be installed
+    std::function<std::string(displays::ServerGroup&, const displays::TempDir&)> start;
+};
+
+const System kSystems[] = {
+    {"Xephyr",
+     {"Xephyr"},
+     [](displays::ServerGroup& g, const displays::TempDir& dir) {
+         return displays::startXephyr(g, testsupport::displayName(), dir);
+     }},
+    {"Xvnc", {"Xvnc"}, displays::startXvnc},
+    {"XvncWithViewer",
+     {"Xvnc", "vncviewer"},
+     [](displays::ServerGroup& g, const displays::TempDir& dir) {
+         return displays::startXvncWithViewer(g, testsupport::displayName(), dir);
+     }},
+    {"XwaylandInWeston", {"weston", "Xwayland"}, displays::startXwayland},
+};
+
+// Failure messages name the system rather than print its bytes.
+void PrintTo(const System& system, std::ostream* out) {
+    *out << system.name;
+}
+
+class ProgramOn : public testing::TestWithParam<System> {};
+
+bool numberAbove0(const std::string& text) {
+    return !text.empty() && std::stod(text) > 0;
+}
+
+TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
+    const System& system = GetParam();
+    for (const auto& program : system.programs)
+        if (!displays::installed(program))
+            GTEST_SKIP() << program << " is not installed";
+    displays::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    displays::ServerGroup servers;
+    std::string display = system.start(servers, dir);
+    ASSERT_FALSE(display.empty()) << servers.error();
+
+    testsupport::Process program({TORVANE_EXE}, display);
+    testsupport::XClient x(display.c_str());
+    ASSERT_NE(x.display(), nullptr);
+    Window main = x.waitForWindow(kTitle, 30, program.pid());
+    ASSERT_NE(main, 0u) << program.errorOutput();
+    std::vector<Window> controls = x.children(main);
+    ASSERT_EQ(controls.size(), std::size_t(CONTROLS));
+
+    // A readout is written when its text changes: three new Current figures prove the program
+    // measuring; the Average and Fastest readouts come up with the tenth revolution.
+    testsupport::TextWrites current(x.display(), controls[CURRENT]);
+    EXPECT_GE(current.waitFor(3, 30), 3) << program.errorOutput();
+    for (double waited = 0; waited < 30 && x.name(controls[FASTEST]).empty(); waited += 0.01)
+        displays::sleepSeconds(0.01);
+    EXPECT_TRUE(numberAbove0(x.name(controls[CURRENT]))) << x.name(controls[CURRENT]);
+    EXPECT_TRUE(numberAbove0(x.name(controls[AVERAGE]))) << x.name(controls[AVERAGE]);
+    EXPECT_TRUE(numberAbove0(x.name(controls[FASTEST]))) << x.name(controls[FASTEST]);
+
+    x.requestClose(main);
+    EXPECT_EQ(program.wait(15), 0) << program.errorOutput();
+    EXPECT_EQ(program.errorOutput(), "");
+    EXPECT_FALSE(x.exists(main));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProgramOn, testing::ValuesIn(kSystems),
+                         [](const testing::TestParamInfo<System>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace

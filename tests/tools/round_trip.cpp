@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// x-round-trip: the time one X round trip takes on $DISPLAY (a request that the server answers
+// at once, waited for), as the quartiles of up to COUNT trips made within SECONDS. The trips go
+// in short bursts, one right after the other as a program's frames follow each other, with a
+// pause between the bursts, so that on a shared machine they see its load over seconds rather
+// than one moment of it. (Trips each after a pause would time the server waking up from sleep
+// too, which a program drawing frame after frame does not wait for.) The first trips of each
+// burst are not counted. Prints a JSON object in microseconds.
+//
+// Usage: x-round-trip [COUNT [SECONDS]]   (default 1000 trips, 4 seconds)
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double nowUs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+double quantile(const std::vector<double>& sorted, double q) {
+    double at = q * double(sorted.size() - 1);
+    std::size_t lo = std::size_t(at);
+    std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000;
+    double seconds = argc > 2 ? std::atof(argv[2]) : 4;
+    if (argc > 3 || count < 1 || count > 1'000'000 || !(seconds > 0 && seconds <= 600)) {
+        std::fprintf(stderr, "usage: x-round-trip [COUNT [SECONDS]]\n");
+        return 2;
+    }
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        std::fprintf(stderr, "x-round-trip: cannot open the display\n");
+        return 1;
+    }
+    std::vector<double> trips;
+    const timespec pause{0, 50'000'000};
+    const long burst = 25, warm = 3;
+    double end = nowUs() + seconds * 1e6;
+    while (long(trips.size()) < count && (trips.empty() || nowUs() < end)) {
+        for (long i = 0; i < burst && long(trips.size()) < count; ++i) {
+            double t0 = nowUs();
+            XSync(dpy, False); // GetInputFocus and its reply: the cheapest answered request
+            if (i >= warm)
+                trips.push_back(nowUs() - t0);
+        }
+        nanosleep(&pause, nullptr);
+    }
+    XCloseDisplay(dpy);
+    std::sort(trips.begin(), trips.end());
+    std::printf("{\"median\": %.2f, \"p25\": %.2f, \"p75\": %.2f, \"count\": %ld}\n",
+                quantile(trips, 0.5), quantile(trips, 0.25), quantile(trips, 0.75),
+                long(trips.size()));
+    return 0;
+}
