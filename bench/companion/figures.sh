@@ -62,11 +62,11 @@ tail = [
     % (q["turns"], q["round_trips_per_frame"]),
     "and %.1f requests a frame. Start-up, from opening the connection to the first frame on"
     % q["requests_per_frame"],
-    "screen: ours %.1f ms with %d requests and %d round trips; the minimal peer as a plain Xlib"
-    % (st["ours"]["connect_to_first_frame_ms"], st["ours"]["requests"], st["ours"]["round_trips"]),
-    "client %.1f ms with %d requests and %d round trips. From exec to the program's first frame:"
+    "screen: ours %.1f ms with %d requests and %d replies; the minimal peer as a plain Xlib"
+    % (st["ours"]["connect_to_first_frame_ms"], st["ours"]["requests"], st["ours"]["replies"]),
+    "client %.1f ms with %d requests and %d replies. From exec to the program's first frame:"
     % (st["minimal"]["connect_to_first_frame_ms"], st["minimal"]["requests"],
-       st["minimal"]["round_trips"]),
+       st["minimal"]["replies"]),
     "%.1f ms; peak resident memory %d KiB after it, %d KiB at the end."
     % (st["to_first_frame_ms"], r["memory"]["rss_after_first_frame_kib"],
        r["memory"]["rss_peak_kib"]),

@@ -116,8 +116,8 @@ void headerText(std::FILE* out, const Report& r) {
 void startText(std::FILE* out, const char* name, const Report::Start& s) {
     std::fprintf(out, "%-8s connection to first frame: %6.1f ms", name, s.connectToFirstFrameMs);
     if (s.requests >= 0)
-        std::fprintf(out, ", %ld requests and %ld round trips as the server counts them\n",
-                     s.requests, s.roundTrips);
+        std::fprintf(out, ", %ld requests and %ld replies as the server counts them\n",
+                     s.requests, s.replies);
     else
         std::fprintf(out, " (the server could not count its requests)\n");
 }
@@ -129,7 +129,7 @@ void startJson(JsonWriter& j, const char* key, const Report::Start& s) {
     j.beginObject(key)
         .number("connect_to_first_frame_ms", s.connectToFirstFrameMs)
         .integer("requests", s.requests)
-        .integer("round_trips", s.roundTrips)
+        .integer("replies", s.replies)
         .endObject();
 }
 

@@ -79,7 +79,7 @@ struct Report {
     // client of the same picture.
     struct Start {
         double connectToFirstFrameMs = 0;
-        long requests = -1, roundTrips = -1;
+        long requests = -1, replies = -1;
     } oursStart, minimalStart;
     long rssAfterFirstFrameKb = 0, rssPeakKb = 0;
 };

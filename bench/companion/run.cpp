@@ -89,7 +89,7 @@ void takeCounts(const RequestCounter* c, Report::Start& start) {
     if (!c)
         return;
     start.requests = c->requests();
-    start.roundTrips = c->replies();
+    start.replies = c->replies();
 }
 
 // The program's connection and window and its first turn, whose first copy is the first frame

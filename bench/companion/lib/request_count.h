@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Requests and replies of another connection, counted by the X server itself through its
-// RECORD extension: what the server saw, not what the client says of itself. Every reply is a
-// request the client had to wait for, so the replies are the connection's round trips.
+// RECORD extension: what the server saw, not what the client says of itself. Every reply answers
+// a request the client waits for; requests sent together (the atoms interned at start) are one
+// round trip but as many replies, so over a loop of single waits the replies are its round
+// trips, and at start-up they are an upper bound of them.
 #pragma once
 
 #include <X11/Xlib.h>
