@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Torvane: `make run` to see it, `make test` to prove it, `make package` to ship it. Each one
 # installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/).
 BUILD         ?= build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The motor frame's own cost next to the cost of drawing it: the geometry alone through a
 // DrawingSurface whose entries do nothing (the crank step's sines and cosines, the extended
 // arithmetic and the table calls), then the same frame through the GDI surface into a frame

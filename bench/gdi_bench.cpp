@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost per call of the drawing half's primitives next to raw Xlib making the same requests, so
 // that the layer's own overhead shows as a ratio. Every timed batch is closed by a round trip,
 // as a frame of the meter is; the closing is XSync ("sync") or reading one pixel back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the window half on the paths the meter runs all the time: the one-message pump on an
 // empty queue (before every frame), synchronous delivery, a readout's new text shown at once
 // (one round trip), and building and destroying a twelve-control dialog.

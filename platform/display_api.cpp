@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PlatformOpenDisplay and PlatformCloseDisplay: the order in which the halves of the layer start
 // and end around the X connection.
 #include "lifecycle.h"

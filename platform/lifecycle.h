@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start and end of the layer's halves, called when the display opens and closes.
 #pragma once
 

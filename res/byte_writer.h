@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian numbers written into a fixed-size byte array at compile time, as the icon and
 // version record formats store them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control ids through which the program's code reaches the controls of its two dialog
 // templates: one definition for the templates and the code alike. Labels carry -1.
 #pragma once

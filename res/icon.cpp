@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon: the picture as 32 rows of palette letters, turned at compile time into the
 // RT_ICON image (BITMAPINFOHEADER, 16-colour palette, 4-bit rows bottom-up, AND mask) and the
 // RT_GROUP_ICON directory that points at it.

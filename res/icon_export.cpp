@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvane-icon-export: writes the program's icon, decoded from the very RT_ICON bytes the
 // program carries, as a PNG for the desktop, at its own 32 x 32 or scaled by a whole factor
 // without smoothing. Usage: torvane-icon-export OUTPUT.png [SIZE]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DecodeIconImage: the RT_ICON layout read back into pixels; ScaleIconImage: those pixels at the
 // desktop's icon sizes, kept crisp.
 #include "icon_image.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding an RT_ICON image (a BITMAPINFOHEADER, its palette, the colour rows bottom-up and the
 // 1-bit AND mask) into top-down RGBA pixels, for the icon export and the tests.
 #pragma once

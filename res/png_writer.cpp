@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EncodePng with its CRC-32 and Adler-32: signature, IHDR, one IDAT holding a zlib stream of
 // stored deflate blocks, IEND.
 #include "png_writer.h"

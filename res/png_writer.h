@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal PNG encoder: 8-bit RGBA, no filtering, the image data in stored (uncompressed)
 // deflate blocks. Enough for a 32 x 32 icon and small enough to need no library.
 #pragma once

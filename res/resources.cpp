@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resource table and the two dialog templates. The templates are written with the style
 // constants so that they read as the layout they describe; the tests check them number for
 // number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's fixed data as one resource table: the main window's and the About box's dialog
 // templates, the icon (a group directory and its one image) and the version record. The program
 // hands the table to SetResourceTable before it makes its first window.

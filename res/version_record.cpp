@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's version record, built at compile time from TORVANE_VERSION, and the reader the
 // tests use to check it.
 #include "version_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a version record in the 16-bit VS_VERSIONINFO layout: the tree of blocks, the fixed
 // part, the string values and the translation list. The program itself never reads its record;
 // the tests and the packaging check what was built.

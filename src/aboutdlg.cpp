@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ABOUTDLG: the modal About box. ShowAboutBox runs it from the template "ABOUT" with the main
 // window as owner; AboutDlgProc paints it in the button-face colour, shows the version and
 // closes only on "OK".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ABOUTDLG: the About box, as the main module calls it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MISC, window half: GetChildRectInParent, a control's client rectangle in its parent's client
 // coordinates, through the two point mappings of the window system.
 #include "torvane.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DRAW, window-system half: the frame buffer, the revolution's operations and the measurement
 // step bound to GDI and USER. The decisions live in the pure files (drawframe.cpp,
 // revolution.cpp, readout.cpp); this file only makes, selects, copies, pumps and writes.

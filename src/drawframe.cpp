@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DRAW, pure half: the motor frame. Owns the drawing tools' colour table, the tool handles and
 // the picture size the frame is drawn at, and DrawMotorFrame: the crank step, then the 13 steps
 // of the drawing sequence on a DrawingSurface. Calls no window-system function itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DRAW, drawing half only: the seven brush-and-pen pairs made and released with GDI, and the
 // DrawingSurface whose entries are the GDI functions themselves. Kept apart from draw.cpp so
 // that what needs only GDI links without the window half.

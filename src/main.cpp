@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MAIN: the program's frame. WinMain registers the class "Torvane", builds the main window from
 // its template and runs the idle-driven main loop; MainWndProc hands each message it handles to
 // a handler of its own and everything else to the default dialog handling; PaintPanel draws the

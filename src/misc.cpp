@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MISC, drawing half: DrawBevel performs the fills that ComputeBevel lists, with one brush
 // alive at a time.
 #include "torvane.h"

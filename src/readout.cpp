@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DRAW, pure half: the readout statistics and their texts. UpdateReadoutStats is one
 // measurement step's bookkeeping (the running sum, the runs of ten, the fastest speed) and names
 // the readouts to rewrite; FormatReadout makes the "%4.1f" text with the readouts' rounding rule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DRAW, pure half: the timed revolution. Owns the charge phase bPhase and TimeRevolution, the
 // loop of 20 frames over the operations of a RevolutionOps table: pump one message, test the
 // quit flag, open the frame contexts, time the drawing and the copy, close the contexts. The

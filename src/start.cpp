@@ -1,6 +1,9 @@
-// The start-up code: opens the display, hands the layer the program's resources and calls
-// WinMain with the program instance, no previous instance, a command line that is never read
-// and the normal show state; its result is the exit code.
+// SPDX-License-Identifier: MIT
+// The start-up code: makes the process safe to run (descriptors 0-2 open, SIGPIPE ignored,
+// termination signals armed), answers the command line (-display, --help, --version), opens the
+// display, hands the layer the program's resources and calls WinMain with the program instance,
+// no previous instance, an empty command line and the normal show state; its result is the exit
+// code, unless another client destroyed the main window.
 #include "cmdline.h"
 #include "resources.h"
 #include "torvane.h"

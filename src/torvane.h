@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Torvane's one shared header: the control ids, the program-wide values and the entry points
 // of the DRAW module (drawing tools, motor frame, frame buffer, revolution, measurement step)
 // and of the MISC module (bevel frames, child rectangles).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # torvane-bench from the outside: bad arguments get the usage and exit 2; --help and --version
 # answer; an unwritable samples file and an unreachable display end non-zero with one message
 # before any run; a short run on a private server of its own prints one JSON object with both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvane-bench: how fast the display system draws and shows the motor, timed to the
 // nanosecond, against the cheapest client that makes the same pixels and two other peers, with
 // the CPU placement of client and server chosen and reported. Start here: main reads the command

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Plots a torvane-bench samples file (--samples FILE): the time of every timed frame over the
 # run in one CPU placement, one line per runner, as a PNG. Needs gnuplot (scripts/install-deps
 # installs it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's outputs (see report.h).
 #include "report.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures of one run and their three outputs: one line per figure with a headline line per
 // placement, one JSON object (its keys are listed in report-keys.md), and the per-frame CSV
 // that plot.sh draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing contexts and bitmaps: memory contexts, window contexts for the window half
 // (gdi_internal.h), compatible bitmaps, the shared pool of GCs, and the closing round trip.
 #include "gdi/gdi_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The primitives: Rectangle, Ellipse, Pie, MoveTo and LineTo, FillRect, BitBlt, GetPixel.
 //
 // Figures keep the pen inside their box whatever the pen's style: a figure with a pen of width

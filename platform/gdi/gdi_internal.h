@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window half (platform/user) asks of the drawing half. Not part of the public face.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure geometry of the primitives (see geometry.h).
 #include "geometry.h"
 

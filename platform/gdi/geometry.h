@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pure geometry of the primitives: how a box, an arc or a line given in the program's
 // coordinates becomes the 16-bit fields of an X request. No X and no state here, so the rules
 // can be tested without a server.

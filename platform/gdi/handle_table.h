@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object table of the drawing half: a fixed array of slots handed out as 16-bit handles.
 //
 // A handle is  1 | generation (6 bits) | slot index (9 bits). Bit 15 is always set, so a

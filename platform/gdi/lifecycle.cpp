@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start and end of the drawing half: the stock objects once the display is open, and the
 // freeing of every object and context still alive before it closes.
 #include "lifecycle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing objects: the object table, brushes, pens, fonts, stock objects, DeleteObject and
 // SelectObject, and the live counts tests read.
 //

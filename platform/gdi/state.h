@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state of the drawing half, shared by its source files: what a brush, pen, bitmap, font
 // and drawing context hold, the one object table, and the helpers every primitive uses.
 // Start reading here, then objects.cpp (objects and selection), contexts.cpp (contexts and

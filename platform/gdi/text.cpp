@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text: colours and background mode of a context, TextOut, DrawText, font metrics and text
 // extents. Glyphs are drawn by Xft through the driver; the opaque background is a fill in the
 // context's background colour behind each line, and a mnemonic's underline is a one-pixel bar

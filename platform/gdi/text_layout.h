@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pure pieces of text layout: mnemonic prefixes ('&') and breaking text into lines. No font
 // or server here; the width of a piece of text comes from the caller.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection to the X server that carries the window system out.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing: objects (brushes, pens, bitmaps, fonts), drawing contexts and the primitives.
 // Every call is synchronous: when it returns, the X server has the requests, and a copy to a
 // window's context has been carried out by the server. A stale, zero or foreign handle makes a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System colours, metrics and the millisecond tick counter.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hooks for tests only: live object counts, and replacing the tick counter and the colours.
 // A program never calls these.
 #pragma once

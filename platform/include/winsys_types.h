@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Basic types, handles and records shared by the drawing and the window half of the layer.
 #pragma once
 

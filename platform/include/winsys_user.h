@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows, the message queue, dialogs and controls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard controls: "static" (text, black rectangle, icon), "edit" (single and multi-line,
 // read-only) and "button" (push buttons). Each paints itself with the public drawing calls in
 // the font its dialog gave it, asking its parent for colours with WM_CTLCOLOR first.

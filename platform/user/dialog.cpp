@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager: windows built from dialog templates (CreateDialog, DialogBox and its
 // modal loop, EndDialog), dialog units from the template's font, DefDlgProc, and
 // IsDialogMessage, which applies the keyboard rules of dialog_keys.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager's keyboard rules (see dialog_keys.h): Tab and Shift+Tab over tab stops,
 // mnemonics, Enter for the default button, Esc for cancel. Space is the focused button's own
 // key: it presses on the key's press and clicks on its release (controls.cpp).

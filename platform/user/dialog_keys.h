@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager's keyboard rules as plain functions over a list of controls: Tab order,
 // mnemonics and the default button. They know nothing of windows or X, so tests call them
 // directly; IsDialogMessage builds the list from a dialog's children and carries out the result.

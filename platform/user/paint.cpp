@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Painting: invalid areas (a bounding box per window), BeginPaint and EndPaint, GetDC and
 // ReleaseDC, and DefWindowProc, whose defaults paint, erase and turn close requests into
 // WM_CLOSE. Drawing itself belongs to the drawing half (gdi_internal.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message queue: X events become messages (keys and mouse to the window that takes them,
 // exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
 // out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also SendMessage,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's resource tables (SetResourceTable), finding a resource by type and name, and
 // icons: LoadIcon decodes a group icon's first image into 32-bit pixels that the frame's icon
 // property and the icon static use.

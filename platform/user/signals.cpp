@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Termination signals as close requests: the handler only notes the signal and wakes the wait
 // on the connection; the message queue turns it into the frame's close request for the window
 // named, on the program's one thread. A modal box that holds that window disabled is ended

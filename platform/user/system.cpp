@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System values of the window half: the colour scheme (GetSysColor), metrics
 // (GetSystemMetrics), the millisecond tick counter (GetTickCount), and the test hooks that
 // replace them.

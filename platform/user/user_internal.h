@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the files of the window half share: the window record, the handle table that hands out
 // 16-bit HWNDs with a generation count, the class table and the queue hooks. Not part of the
 // public face.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle table of windows (16-bit HWNDs: slot index and generation count), the map from X
 // windows to HWNDs, and the window classes with RegisterClass and LoadCursor.
 #include "user_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window tree: creating and destroying windows (one X window each), showing, enabling,
 // texts, instance words and the geometry the layer keeps itself so that point mapping needs no
 // round trip. Start at createWindow and DestroyWindow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection to the X server: opening and closing it, the colour mapping of the visual,
 // and the error handlers. Start here when tracing what the layer asks of the server.
 #include "display.h"

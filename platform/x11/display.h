@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one connection to the X server, shared by every part of platform/x11. Only files in
 // platform/x11 include this header; the rest of the layer sees no X type.
 #pragma once

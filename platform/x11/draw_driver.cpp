@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing entries of the driver (draw_driver.h) except fonts and text (fonts.cpp): pixmaps,
 // GCs, colours, the core drawing requests and completion. Each entry is one Xlib call or a few;
 // state lives in platform/gdi.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract between the drawing half (platform/gdi) and the X server: every request the
 // drawing half makes goes through one of these entries. The drawing half validates handles and
 // keeps every piece of state (which GC holds which colour, which clip); the driver only turns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fonts and text of the driver (draw_driver.h), through fontconfig and Xft: which installed
 // face answers a request, its metrics, and Latin-1 text drawn on a drawable.
 #include "x11/draw_driver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small table that turns client-side Xlib/Xft pointers (GC, XftFont*, XftDraw*) into the
 // plain ids the rest of the layer carries. Ids start at 1; 0 means none. Only platform/x11
 // uses it.

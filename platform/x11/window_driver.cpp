@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X side of windows: creating and mapping X windows, the window-manager properties of
 // top-level windows (ICCCM and EWMH), and waiting on the connection. Event translation lives in
 // window_events.cpp. Start at createWindow.

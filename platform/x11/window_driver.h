@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract between the window half (platform/user) and X: one X window per window, the
 // window-manager hints, and X events translated into plain records. The window half keeps all
 // state and validates every handle; this driver only carries out what it is told.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // X events into the plain records of window_driver.h: one translator per X event type in a
 // table (ReparentNotify and ConfigureNotify both become the client area's screen position), the
 // keysym to virtual-key mapping, auto-repeat detection, and focus requests with the FocusIn events

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An X resource id (window, pixmap, GC) as the rest of the layer carries it: a plain number,
 // so that platform/gdi and platform/user need no X header.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own main window and About box, run in this process on the private server, so
 // that the layer's live object counts show what each opening and closing leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program run on a test X server and watched from outside: its main window and
 // controls found by name and place, its readout writes counted, its X resources and memory
 // read, and the About box opened and closed with real keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under faults: no display, a server that dies while the motor turns, a display
 // without fonts, and a window that is minimised, covered or unmapped.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program under a flood of input: thousands of real keys and clicks queued at once while the
 // motor turns, synthetic events that another client sends, rapid About/OK cycles, and close
 // requests while the About box holds the main window disabled. The program keeps measuring,

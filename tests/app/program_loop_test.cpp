@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own WinMain and MainWndProc, run inside this test on the test server with a
 // counting tick source, so that a close request can be put exactly where it is to arrive: before
 // the first revolution, in the pump before any frame of a revolution, between two revolutions,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program on the private X server, driven from outside with real input: its window,
 // its turning readouts, the panel's frames, and every way of ending it, which must go through
 // the orderly close and exit 0.

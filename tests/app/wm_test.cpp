@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program under a real reparenting window manager (openbox) on the private X server,
 // as users run it on a desktop: framed at the top left with its fixed size, the About box
 // transient, modal and placed over the main window wherever that is, keys after every map, closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's reference peers against the program's own drawing: the minimal and the raw
 // Xlib peer paint exactly the pixels that DrawMotorFrame paints through the window system,
 // frame after frame of a revolution at three picture sizes; the cairo peer paints nearly the

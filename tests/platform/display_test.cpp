@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness itself: the private server is reachable and has the visual the layer needs.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The motor frame and the bevel frames drawn for real, into a bitmap on the test's X server:
 // the tools' colours, decisive pixels of frames at 160 x 170 (fin rows, the cylinder head and
 // block outline beside the bore, piston and ring band, the charge's colour by phase), and a

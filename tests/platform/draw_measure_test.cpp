@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The measurement bound to the real window system: a small dialog with a picture and three
 // readouts. The frame buffer's size and first fill, a revolution timed through the layer's tick
 // counter with its frames copied to the screen and no context left behind, the pump taking one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing half against bad input beyond what the object and figure tests try: the calls
 // those leave out with zero, stale and foreign handles; stock and selected objects deleted in
 // every order; and a bounded random driver that throws figures, fills, lines, copies and text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bitmap in a memory context for the drawing tests, cleared to one colour, whose pixels are
 // read back from the server in one request; and a way to run drawing with X errors counted.
 #pragma once

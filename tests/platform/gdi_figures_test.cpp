@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The primitives against the server's pixels: inside-frame rectangles exact to the pixel,
 // FillRect, lines without their end point and 2-pixel lines, ellipses inside their box, pie
 // wedges, BitBlt to a bitmap and to a window, and coordinates at and beyond the 16-bit limits.

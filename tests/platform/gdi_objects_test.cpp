@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Objects and contexts of the drawing half: what SelectObject hands back, stock objects that
 // outlive DeleteObject, deletion of a selected object, the depths of compatible bitmaps,
 // refused handles, and live counts that come back to zero.

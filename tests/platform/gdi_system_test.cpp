@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System colours, metrics and the tick counter, with the hooks tests use to replace them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text through fontconfig and Xft: the dialog face resolves to a Helvetica-metric sans-serif
 // face with sensible metrics, text lies on an opaque background of the background colour,
 // DrawText aligns, measures and underlines mnemonics.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window destroyed while a context on it is still open: the context draws nothing more, and
 // releasing it afterwards names no X window that is gone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs against a real X server: a window built from a template of the test's own appears
 // with its controls as X child windows at their pixel positions, answers real keys and clicks
 // (XTEST) as a dialog does, takes the frame's close request, and runs modally.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the window-half tests: pumping the queue the way a program's loop does,
 // real keys and clicks through XTEST, a second X connection acting as the window manager, and
 // reading pixels and properties back from the server.

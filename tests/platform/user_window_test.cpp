@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows and the queue against a real X server: classes, the window tree and its X windows,
 // stale handles, the order of messages (destroy, posted before paint before quit) and
 // painting clipped to the invalid area.

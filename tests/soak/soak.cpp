@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torvane-soak: runs the built program on the current display for a given number of revolutions
 // with About openings and closings, Tab, mnemonics, Esc and clicks mixed in, and the window
 // unmapped (as a window manager minimises it) for a while in the middle; after that a quarter

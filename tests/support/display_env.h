@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a test that runs against the private X server can ask of the harness.
 #pragma once
 

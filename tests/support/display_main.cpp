@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() of every test program that needs an X server: starts a private Xvfb, points DISPLAY
 // at it, opens the layer's connection, runs the tests, and stops the server again.
 #include "display_env.h"

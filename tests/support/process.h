@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process for tests of the built program: started with its own environment, waited for
 // with a time limit, killed if it overstays.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Watching a running program from outside: the X resources its client holds as the server's
 // X-Resource extension counts them, its resident memory, and the writes of a control's text
 // (each one a change of the control's X window name, seen as PropertyNotify events).

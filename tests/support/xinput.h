@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Driving and reading a program from outside, as a person and a window manager would: real
 // key presses and clicks through XTEST, close requests as ClientMessages, window lookups by
 // name. Uses a connection of its own.

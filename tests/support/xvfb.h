@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private Xvfb for one test program: started on a free display number chosen by the server
 // itself (-displayfd), stopped when the program ends, also when a test fails or the program
 // dies (the server gets SIGTERM when its parent goes away).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xshot: writes a PNG of an X window (the root window when none is named), for looking at what
 // the program shows on a private server. Usage: xshot FILE.png [WINDOW-ID [SCALE]]
 #include "png_writer.h"

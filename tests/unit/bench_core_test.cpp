@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The companion benchmark's pure pieces: the summary statistics (nearest-rank quantiles, even
 // and odd medians, paired ratios that refuse a zero divisor), the JSON writer (nesting, arrays,
 // escapes, numbers that read back exactly, no infinities), the command line (both forms of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The finely timed revolution over a scripted runner and a fake nanosecond clock that each step
 // advances by its own amount: the frame's timed stretch, its split into issuing and waiting, the
 // untimed pump and context work, the speed, the first copy's clock, and a quit in the pump.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fills of a bevel frame: two frames worked out by hand, the style arguments' edge values,
 // the inset rectangle handed back, and, painted onto a small grid, the corner colours and the
 // rule that no pixel receives both colours.

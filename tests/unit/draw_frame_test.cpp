@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The motor frame's call sequence, recorded through a DrawingSurface whose entries log each
 // call: the geometry at two picture sizes (every argument of every operation), the selections and
 // their order, the phase's colour, and sizes from empty pictures to the largest 16-bit ones.

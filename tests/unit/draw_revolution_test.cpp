@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timed revolution over scripted operations: a fake clock that the operations advance, a
 // queue of waiting messages and a quit flag that a pumped message can set. Checks the order of
 // the operations, the phase, which time is counted, the counter's wrap, the stop on quitting and

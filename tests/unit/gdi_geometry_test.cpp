@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The geometry the primitives send: boxes cut to X's 16-bit fields without changing what lands
 // in a drawable, pie angles on the ellipse's own scale, and lines cut only where they must be.
 #include <gtest/gtest.h>

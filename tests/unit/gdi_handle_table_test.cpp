@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing half's object table: handles of live objects find them; zero, foreign, stale and
 // never-issued handles find nothing, and freed slots come back oldest first.
 #include <gtest/gtest.h>

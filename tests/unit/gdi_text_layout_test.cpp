@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mnemonic prefixes and line breaking of DrawText, with a fixed-width stand-in for a font.
 #include <gtest/gtest.h>
 

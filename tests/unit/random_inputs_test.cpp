@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded random drivers over the program's pure pieces, with fixed seeds so that every run
 // tries the same cases: the motor frame at any picture size, crank position and phase; the
 // revolution's speed from any tick readings; the readout statistics with any speed sequence;

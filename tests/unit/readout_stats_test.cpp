@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readout texts and statistics: typical speeds' texts and the rounding rule, texts that always
 // fit their 10-character buffer, and the runs of ten, the fastest speed and the order in which
 // one measurement step rewrites the readouts.

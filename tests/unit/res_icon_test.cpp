@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The icon's bytes (group directory, header, palette, mask) and a few structural checks on its
 // picture: what it shows, not each pixel.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop entry and the AppStream metainfo: the keys a desktop needs, and the release
 // version configured from the program's one version.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNG writer, checked by decoding what it wrote: chunk CRCs, the zlib stream of stored
 // blocks with its Adler-32, and the pixels; then the icon the build exported.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two dialog templates, number for number, and the resource table's entries.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Looking up an entry of the program's resource table the way the window system does: string
 // names without regard to case, small-integer names by value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version record: its bytes where the layout fixes them, everything read back through the
 // reader, the reader's refusal of broken records, and the one version everywhere.
 #include <gtest/gtest.h>

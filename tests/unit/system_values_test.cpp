@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System values asked for before any display is open: harmless, with the 96-dpi defaults.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog manager's keyboard rules without any window: Tab order, mnemonics, Enter, Esc and
 // Space (left to the button) over small lists of controls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cairo peer (see peers.h): the motor's figures as cairo paths on an Xlib surface over a
 // pixmap, antialiasing off so that every pixel is one colour as in the other two, and the
 // copy to the window made with XCopyArea and closed by XSync exactly like the raw peer's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The finely timed revolution (see frame_work.h). The operations table hands each step of the
 // program's loop to the runner and reads the clock around it; the loop itself, with its order
 // of steps and its choice of what is timed, stays the program's.

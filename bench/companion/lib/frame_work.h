@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One runner's revolution timed to the nanosecond. Every runner of the benchmark (the program's
 // own drawing path and the reference peers) is a FrameWork, and every one turns through the
 // program's own revolution loop, TimeRevolution, whose tick source here is a fine clock that

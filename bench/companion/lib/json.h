@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small JSON writer for the benchmark's one-object report: nested objects and arrays,
 // numbers, strings and booleans, written in the order given. Pure: builds a string.
 #pragma once

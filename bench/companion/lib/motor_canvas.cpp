@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The peers' drawing surface (see motor_canvas.h). DrawingSurface entries are plain function
 // pointers without a context, so the canvas of the frame in progress is kept here.
 #include "motor_canvas.h"

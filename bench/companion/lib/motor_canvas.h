@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The motor picture for the reference peers: DrawMotorFrame computes the geometry of a frame
 // exactly as for the program, and a DrawingSurface of this file's own turns every figure into
 // fills in the colour slots of the drawing tools, with the inside-frame construction (the box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line parsing (see options.h). Numbers must be whole and in range: a typo should
 // stop the run, not turn into a default. getopt_long's own messages are off, so that every
 // error reaches the user once, in the benchmark's words, with the usage after it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of torvane-bench: where to run, what to print and how long. Pure: parses
 // argv (getopt_long, so `--opt value`, `--opt=value` and unique abbreviations all work).
 #pragma once

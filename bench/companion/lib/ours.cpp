@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own runner (see ours.h). The main window is the program's: its class with the
 // program's window procedure, built from its template. A turn is the body of the program's main
 // loop with nothing left out; the tick source notes each reading and returns what the program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own runner: its main window built from its own template by the window system
 // of the project, and the program's loop run as the program runs it: the main loop empties the
 // queue, then MeasureStep turns one revolution (RunRevolution, with its one-message pump and

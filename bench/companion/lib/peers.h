@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference peers of the benchmark, each drawing the motor into a pixmap of its own and
 // copying it to a window of its own, closed by one round trip, with no window system of the
 // project in between:

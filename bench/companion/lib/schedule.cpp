@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shuffled round schedule (see schedule.h). The shuffle is written out rather than taken
 // from std::shuffle, whose drawing differs between standard libraries: a seed printed by one
 // build must give the same orders in another.

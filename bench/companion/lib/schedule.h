@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order in which the runners take their turns. Each round runs one revolution of every
 // runner, in an order drawn at random from a seed, so that no runner always follows the same
 // one (and always finds the caches and the server as that one left them), and the same seed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Summary statistics of a run's samples (per-frame times and the like): mean, median, quartiles,
 // 95th percentile, minimum and maximum; and the paired ratios of two runners' rounds. Pure: no
 // clock, no X.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raw Xlib peer (see peers.h): the motor's X requests made straight from the geometry of
 // each frame as DrawMotorFrame computes it. Every fill is one request on a GC that already
 // holds its colour; nothing is asked of the server per frame but the drawing, the copy and the

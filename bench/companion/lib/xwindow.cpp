@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain windows, pixel read-back and colours (see xwindow.h).
 #include "xwindow.h"
 

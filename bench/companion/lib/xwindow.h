@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain X windows and pixmaps for the benchmark: a window the size of the picture, mapped and
 // waited for, and reading a drawable's pixels back. Used by the peers and by the plain-window
 // setting of the program's own runner.
