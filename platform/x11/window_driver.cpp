@@ -114,10 +114,13 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
     return Id(w);
 }
 
+// A window another client destroyed stays known as the layer's: the errors of requests sent to
+// it before its DestroyNotify was read may still be on their way, and are not faults.
 void destroyWindow(Id window, bool alreadyGone) {
+    if (alreadyGone)
+        return;
     noteWindow(Window(window), false);
-    if (!alreadyGone)
-        XDestroyWindow(display(), Window(window));
+    XDestroyWindow(display(), Window(window));
 }
 void mapWindow(Id window) {
     XMapWindow(display(), Window(window));
