@@ -117,8 +117,8 @@ void headerText(std::FILE* out, const Report& r) {
 void startText(std::FILE* out, const char* name, const Report::Start& s) {
     std::fprintf(out, "%-8s connection to first frame: %6.1f ms", name, s.connectToFirstFrameMs);
     if (s.requests >= 0)
-        std::fprintf(out, ", %ld requests and %ld replies as the server counts them\n",
-                     s.requests, s.replies);
+        std::fprintf(out, ", %ld requests and %ld replies as the server counts them\n", s.requests,
+                     s.replies);
     else
         std::fprintf(out, " (the server could not count its requests)\n");
 }

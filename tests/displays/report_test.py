@@ -10,9 +10,9 @@ import sys
 import tempfile
 import unittest
 
-spec = importlib.util.spec_from_file_location("report", sys.argv.pop(1))
-report = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(report)
+module_spec = importlib.util.spec_from_file_location("report", sys.argv.pop(1))
+report = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(report)
 
 PLACED = {
     "schema": 2, "version": "x", "display": {"name": ":1"},
