@@ -64,7 +64,10 @@ std::string readDisplayNumber(int fd, double seconds) {
         number.append(buf, std::size_t(n));
     }
     auto nl = number.find('\n');
-    return nl == std::string::npos || nl == 0 ? "" : ":" + number.substr(0, nl);
+    if (nl == std::string::npos || nl == 0)
+        return "";
+    number.resize(nl);
+    return std::string(":").append(number);
 }
 
 std::string readFile(const std::string& path) {

@@ -83,7 +83,7 @@ XProxy::XProxy(const std::string& server) : server_(server) {
         listenFd_ = fd;
         socketPath_ = path;
         lockPath_ = lock;
-        display_ = ":" + std::to_string(n);
+        display_ = std::string(":").append(std::to_string(n));
     }
     if (listenFd_ < 0 || pipe2(wakeFds_, O_CLOEXEC) != 0) {
         error_ = "the proxy found no free display number";

@@ -68,7 +68,7 @@ XRelay::XRelay(const std::string& target) {
         if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 &&
             listen(fd, 4) == 0) {
             listener_ = fd;
-            display_ = ":" + std::to_string(number);
+            display_ = std::string(":").append(std::to_string(number));
         } else if (fd >= 0) {
             close(fd);
         }
