@@ -73,12 +73,7 @@ std::unique_ptr<MinimalPeer> MinimalPeer::open(Display* dpy, int x, int y, bool 
 }
 
 MinimalPeer::~MinimalPeer() {
-    freeToolGcs(dpy_, gc_);
-    if (pixmap_)
-        XFreePixmap(dpy_, pixmap_);
-    if (window_)
-        XDestroyWindow(dpy_, window_);
-    XSync(dpy_, False);
+    freeXlibPeer(dpy_, gc_, pixmap_, window_);
 }
 
 void MinimalPeer::drawFrame(std::int16_t phase, std::int16_t i) {

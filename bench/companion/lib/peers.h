@@ -39,6 +39,9 @@ class Peer : public FrameWork {
 using ToolGcs = std::array<GC, 7>;
 ToolGcs makeToolGcs(Display* dpy, Drawable drawable);
 void freeToolGcs(Display* dpy, ToolGcs& gcs);
+// What a plain Xlib peer holds, given back and waited for: its GCs, its pixmap and its window
+// (either may be 0).
+void freeXlibPeer(Display* dpy, ToolGcs& gcs, Pixmap pixmap, Window window);
 // The thin segments of a line `width` pixels wide (at most 8), drawn as one request.
 int lineSegments(int width, int x1, int y1, int x2, int y2, XSegment segs[8]);
 

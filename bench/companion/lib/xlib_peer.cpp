@@ -50,13 +50,17 @@ void freeToolGcs(Display* dpy, ToolGcs& gcs) {
         }
 }
 
+void freeXlibPeer(Display* dpy, ToolGcs& gcs, Pixmap pixmap, Window window) {
+    freeToolGcs(dpy, gcs);
+    if (pixmap)
+        XFreePixmap(dpy, pixmap);
+    if (window)
+        XDestroyWindow(dpy, window);
+    XSync(dpy, False);
+}
+
 XlibPeer::~XlibPeer() {
-    freeToolGcs(dpy_, gc_);
-    if (pixmap_)
-        XFreePixmap(dpy_, pixmap_);
-    if (window_)
-        XDestroyWindow(dpy_, window_);
-    XSync(dpy_, False);
+    freeXlibPeer(dpy_, gc_, pixmap_, window_);
 }
 
 void XlibPeer::drawFrame(std::int16_t phase, std::int16_t i) {
