@@ -8,6 +8,7 @@
 #include <ctime>
 #include <deque>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sstream>
@@ -164,8 +165,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    std::error_code ignored; // a folder that cannot go is left for the system's cleaning
     if (!path_.empty())
-        std::system(("rm -rf '" + path_ + "'").c_str());
+        std::filesystem::remove_all(path_, ignored);
 }
 
 std::string tail(const std::string& path, int lines) {
