@@ -66,6 +66,18 @@ static EXT R(EXT e) {
     return static_cast<EXT>(static_cast<double>(e));
 }
 
+// x rounded to an integer in the current rounding mode (to nearest), as llrintl gives it. The
+// library call cost a third of the truncation below; the x87 store does the same in place.
+static long long Nearest(EXT x) {
+#if defined(__x86_64__) || defined(__i386__)
+    long long n;
+    __asm__("fistpll %0" : "=m"(n) : "t"(x) : "st");
+    return n;
+#else
+    return llrintl(x);
+#endif
+}
+
 // Truncation toward zero to a 16-bit coordinate. For 16-bit W and H every result fits; the
 // clamp only keeps the conversion defined should a value ever fall outside.
 //
@@ -80,7 +92,7 @@ static int T(EXT x) {
         return 32767;
     if (x <= -32768.0L)
         return -32768;
-    long long n = llrintl(x); // nearest, so at most one step from the truncation
+    long long n = Nearest(x); // at most one step from the truncation
     if (x >= 0) {
         if (static_cast<EXT>(n) > x)
             --n;

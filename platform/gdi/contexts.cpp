@@ -13,6 +13,11 @@ constexpr int kMaxSize = 32767; // X drawables are at most this wide and tall
 
 std::array<GcState, kGcPool> g_gcs{};
 unsigned g_gcClock = 0; // orders the pool's uses: the least recently used GC is made over
+std::array<std::uint8_t, 64> g_gcHint{}; // by colour: the slot the colour was last found in
+
+unsigned hintOf(COLORREF color) {
+    return (color * 2654435761u) >> 26; // the top 6 bits of a multiplicative hash
+}
 
 bool sameClip(const GcState& g, const Dc& dc) {
     if (g.clipped != dc.clipped)
@@ -94,10 +99,17 @@ bool prepare(Dc& dc) {
 }
 
 GcState& gcFor(Dc& dc, COLORREF color) {
+    // A colour is held by at most one GC of a depth, so the slot it was last found in, when it
+    // still holds it, is the one the scan below would find; most lookups end here.
+    std::uint8_t& hint = g_gcHint[hintOf(color)];
+    if (GcState& g = g_gcs[hint]; g.gc && g.depth == dc.depth && g.foreground == color)
+        return clipFor(g, dc);
     GcState* pick = &g_gcs[0];
     for (GcState& g : g_gcs) {
-        if (g.gc && g.depth == dc.depth && g.foreground == color)
+        if (g.gc && g.depth == dc.depth && g.foreground == color) {
+            hint = std::uint8_t(&g - g_gcs.data());
             return clipFor(g, dc);
+        }
         if (pick->gc && (!g.gc || g.lastUse < pick->lastUse))
             pick = &g; // an empty slot, or else the least recently used one
     }
@@ -112,6 +124,7 @@ GcState& gcFor(Dc& dc, COLORREF color) {
         if (!pick->gc)
             return *pick;
     }
+    hint = std::uint8_t(pick - g_gcs.data());
     x11::draw::setForeground(pick->gc, x11::draw::pixelOf(color, dc.depth));
     pick->foreground = color;
     return clipFor(*pick, dc);

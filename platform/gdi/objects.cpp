@@ -222,6 +222,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     Object* o = table().find(obj);
     if (!dc || !o || o->doomed)
         return 0;
+    // The object already in its slot: selecting it again changes nothing (its copy in the
+    // context is current, as objects never change), so the count need not go up and down.
+    if (obj == dc->brush || obj == dc->pen || obj == dc->font)
+        return obj;
     return selectInto(*dc, obj, *o);
 }
 
