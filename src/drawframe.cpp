@@ -86,12 +86,8 @@ static long long Nearest(EXT x) {
 // to nearest in the current mode and stepping back toward zero when that went past x is exact
 // (both comparisons are between values the format holds exactly) and far cheaper.
 static int T(EXT x) {
-    if (std::isnan(x))
-        return 0;
-    if (x >= 32767.0L)
-        return 32767;
-    if (x <= -32768.0L)
-        return -32768;
+    if (!(x > -32768.0L && x < 32767.0L)) // one test for the three rare cases (NaN fails both)
+        return std::isnan(x) ? 0 : x >= 32767.0L ? 32767 : -32768;
     long long n = Nearest(x); // at most one step from the truncation
     if (x >= 0) {
         if (static_cast<EXT>(n) > x)

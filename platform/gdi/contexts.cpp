@@ -14,6 +14,7 @@ constexpr int kMaxSize = 32767; // X drawables are at most this wide and tall
 std::array<GcState, kGcPool> g_gcs{};
 unsigned g_gcClock = 0; // orders the pool's uses: the least recently used GC is made over
 std::array<std::uint8_t, 64> g_gcHint{}; // by colour: the slot the colour was last found in
+GcState* g_lastUsed = nullptr;           // the GC with the highest lastUse, when it has one
 
 unsigned hintOf(COLORREF color) {
     return (color * 2654435761u) >> 26; // the top 6 bits of a multiplicative hash
@@ -34,6 +35,7 @@ GcState& clipFor(GcState& g, const Dc& dc) {
         g.clip = dc.clip;
     }
     g.lastUse = ++g_gcClock;
+    g_lastUsed = &g;
     return g;
 }
 
@@ -131,6 +133,9 @@ GcState& gcFor(Dc& dc, COLORREF color) {
 }
 
 GcState& anyGc(Dc& dc) {
+    // The GC used last of all is also the one used last of its depth.
+    if (g_lastUsed && g_lastUsed->gc && g_lastUsed->depth == dc.depth)
+        return clipFor(*g_lastUsed, dc);
     GcState* last = nullptr;
     for (GcState& g : g_gcs)
         if (g.gc && g.depth == dc.depth && (!last || g.lastUse > last->lastUse))
@@ -152,6 +157,7 @@ void fillGcPool() {
             g.gc = x11::draw::createGc(probe);
             g.depth = g.gc ? depth : 0;
         }
+    g_lastUsed = nullptr; // the new GCs are unused: the scan decides again
     x11::draw::freePixmap(probe);
 }
 
@@ -161,6 +167,7 @@ void freeAllGcs() {
             x11::draw::freeGc(g.gc);
         g = GcState{};
     }
+    g_lastUsed = nullptr;
 }
 
 void setLineWidth(GcState& gc, int width) {

@@ -98,7 +98,7 @@ HGDIOBJ selectInto(Dc& dc, HGDIOBJ obj, Object& o) {
     } else {
         return 0;
     }
-    retain(obj);
+    ++o.selections; // retain(obj), with the object already at hand
     release(old);
     return old;
 }
