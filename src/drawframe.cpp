@@ -68,7 +68,7 @@ static EXT R(EXT e) {
 
 // x rounded to an integer in the current rounding mode (to nearest), as llrintl gives it. The
 // library call cost a third of the truncation below; the x87 store does the same in place.
-static long long Nearest(EXT x) {
+[[gnu::always_inline]] static inline long long Nearest(EXT x) {
 #if defined(__x86_64__) || defined(__i386__)
     long long n;
     __asm__("fistpll %0" : "=m"(n) : "t"(x) : "st");
@@ -85,7 +85,8 @@ static long long Nearest(EXT x) {
 // value, which cost more than all the rest of the frame's arithmetic (see draw_bench); rounding
 // to nearest in the current mode and stepping back toward zero when that went past x is exact
 // (both comparisons are between values the format holds exactly) and far cheaper.
-static int T(EXT x) {
+// Always inlined: a frame truncates some 56 values, and the call cost as much as the work.
+[[gnu::always_inline]] static inline int T(EXT x) {
     if (!(x > -32768.0L && x < 32767.0L)) // one test for the three rare cases (NaN fails both)
         return std::isnan(x) ? 0 : x >= 32767.0L ? 32767 : -32768;
     long long n = Nearest(x); // at most one step from the truncation
