@@ -12,9 +12,11 @@
 #include <cstring>
 
 namespace gdi {
+
+ObjectTable g_objectTable;
+
 namespace {
 
-ObjectTable g_table;
 std::array<int, 5> g_live{}; // by GdiKind, stock objects excluded
 std::array<HGDIOBJ, kDefaultBitmap + 1> g_stock{};
 
@@ -59,7 +61,7 @@ HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock
     Object o;
     o.stock = stock;
     o.value = f;
-    HFONT h = stock ? g_table.add(std::move(o)) : addObject(std::move(o));
+    HFONT h = stock ? g_objectTable.add(std::move(o)) : addObject(std::move(o));
     if (!h)
         x11::draw::closeFont(font);
     return h;
@@ -67,7 +69,7 @@ HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock
 
 HGDIOBJ addStock(Object o) {
     o.stock = true;
-    return g_table.add(std::move(o));
+    return g_objectTable.add(std::move(o));
 }
 
 // Puts obj into the context's slot for its kind; returns what it replaced, 0 when refused.
@@ -105,20 +107,16 @@ HGDIOBJ selectInto(Dc& dc, HGDIOBJ obj, Object& o) {
 
 } // namespace
 
-ObjectTable& table() {
-    return g_table;
-}
-
 HANDLE addObject(Object object) {
     int& count = liveCount(object);
-    HANDLE h = g_table.add(std::move(object));
+    HANDLE h = g_objectTable.add(std::move(object));
     if (h)
         ++count;
     return h;
 }
 
 void destroyObject(HANDLE h) {
-    Object* o = g_table.find(h);
+    Object* o = g_objectTable.find(h);
     if (!o)
         return;
     if (auto* bm = std::get_if<Bitmap>(&o->value)) {
@@ -129,16 +127,16 @@ void destroyObject(HANDLE h) {
     }
     if (!o->stock)
         --liveCount(*o);
-    g_table.remove(h);
+    g_objectTable.remove(h);
 }
 
 void retain(HANDLE h) {
-    if (Object* o = g_table.find(h))
+    if (Object* o = g_objectTable.find(h))
         ++o->selections;
 }
 
 void release(HANDLE h) {
-    Object* o = g_table.find(h);
+    Object* o = g_objectTable.find(h);
     if (!o)
         return;
     if (--o->selections <= 0 && o->doomed)
@@ -169,7 +167,7 @@ void makeStockObjects() {
 }
 
 void resetObjects() {
-    g_table.reset();
+    g_objectTable.reset();
     g_live.fill(0);
     g_stock.fill(0);
 }
