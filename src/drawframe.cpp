@@ -67,6 +67,18 @@ static EXT R(EXT e) {
     return static_cast<EXT>(static_cast<double>(e));
 }
 
+// x rounded to an integer in the current rounding mode (to nearest), as llrintl gives it. The
+// library call cost a third of the truncation below; the x87 store does the same in place.
+[[gnu::always_inline]] static inline long long Nearest(EXT x) {
+#if defined(__x86_64__) || defined(__i386__)
+    long long n;
+    __asm__("fistpll %0" : "=m"(n) : "t"(x) : "st");
+    return n;
+#else
+    return llrintl(x);
+#endif
+}
+
 // Truncation toward zero to a 16-bit coordinate. For 16-bit W and H every result fits; the
 // clamp only keeps the conversion defined should a value ever fall outside.
 //
@@ -74,14 +86,11 @@ static EXT R(EXT e) {
 // value, which cost more than all the rest of the frame's arithmetic (see draw_bench); rounding
 // to nearest in the current mode and stepping back toward zero when that went past x is exact
 // (both comparisons are between values the format holds exactly) and far cheaper.
-static int T(EXT x) {
-    if (std::isnan(x))
-        return 0;
-    if (x >= 32767.0L)
-        return 32767;
-    if (x <= -32768.0L)
-        return -32768;
-    long long n = llrintl(x); // nearest, so at most one step from the truncation
+// Always inlined: a frame truncates some 56 values, and the call cost as much as the work.
+[[gnu::always_inline]] static inline int T(EXT x) {
+    if (!(x > -32768.0L && x < 32767.0L)) // one test for the three rare cases (NaN fails both)
+        return std::isnan(x) ? 0 : x >= 32767.0L ? 32767 : -32768;
+    long long n = Nearest(x); // at most one step from the truncation
     if (x >= 0) {
         if (static_cast<EXT>(n) > x)
             --n;

@@ -14,6 +14,12 @@ constexpr int kMaxSize = 32767; // X drawables are at most this wide and tall
 
 std::array<GcState, kGcPool> g_gcs{};
 unsigned g_gcClock = 0; // orders the pool's uses: the least recently used GC is made over
+std::array<std::uint8_t, 64> g_gcHint{}; // by colour: the slot the colour was last found in
+GcState* g_lastUsed = nullptr;           // the GC with the highest lastUse, when it has one
+
+unsigned hintOf(COLORREF color) {
+    return (color * 2654435761u) >> 26; // the top 6 bits of a multiplicative hash
+}
 
 bool sameClip(const GcState& g, const Dc& dc) {
     if (g.clipped != dc.clipped)
@@ -30,6 +36,7 @@ GcState& clipFor(GcState& g, const Dc& dc) {
         g.clip = dc.clip;
     }
     g.lastUse = ++g_gcClock;
+    g_lastUsed = &g;
     return g;
 }
 
@@ -95,10 +102,17 @@ bool prepare(Dc& dc) {
 }
 
 GcState& gcFor(Dc& dc, COLORREF color) {
+    // A colour is held by at most one GC of a depth, so the slot it was last found in, when it
+    // still holds it, is the one the scan below would find; most lookups end here.
+    std::uint8_t& hint = g_gcHint[hintOf(color)];
+    if (GcState& g = g_gcs[hint]; g.gc && g.depth == dc.depth && g.foreground == color)
+        return clipFor(g, dc);
     GcState* pick = &g_gcs[0];
     for (GcState& g : g_gcs) {
-        if (g.gc && g.depth == dc.depth && g.foreground == color)
+        if (g.gc && g.depth == dc.depth && g.foreground == color) {
+            hint = std::uint8_t(&g - g_gcs.data());
             return clipFor(g, dc);
+        }
         if (pick->gc && (!g.gc || g.lastUse < pick->lastUse))
             pick = &g; // an empty slot, or else the least recently used one
     }
@@ -113,12 +127,16 @@ GcState& gcFor(Dc& dc, COLORREF color) {
         if (!pick->gc)
             return *pick;
     }
+    hint = std::uint8_t(pick - g_gcs.data());
     x11::draw::setForeground(pick->gc, x11::draw::pixelOf(color, dc.depth));
     pick->foreground = color;
     return clipFor(*pick, dc);
 }
 
 GcState& anyGc(Dc& dc) {
+    // The GC used last of all is also the one used last of its depth.
+    if (g_lastUsed && g_lastUsed->gc && g_lastUsed->depth == dc.depth)
+        return clipFor(*g_lastUsed, dc);
     GcState* last = nullptr;
     for (GcState& g : g_gcs)
         if (g.gc && g.depth == dc.depth && (!last || g.lastUse > last->lastUse))
@@ -140,6 +158,7 @@ void fillGcPool() {
             g.gc = x11::draw::createGc(probe);
             g.depth = g.gc ? depth : 0;
         }
+    g_lastUsed = nullptr; // the new GCs are unused: the scan decides again
     x11::draw::freePixmap(probe);
 }
 
@@ -149,6 +168,7 @@ void freeAllGcs() {
             x11::draw::freeGc(g.gc);
         g = GcState{};
     }
+    g_lastUsed = nullptr;
 }
 
 void setLineWidth(GcState& gc, int width) {

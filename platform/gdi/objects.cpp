@@ -13,9 +13,11 @@
 #include <cstring>
 
 namespace gdi {
+
+ObjectTable g_objectTable;
+
 namespace {
 
-ObjectTable g_table;
 std::array<int, 5> g_live{}; // by GdiKind, stock objects excluded
 std::array<HGDIOBJ, kDefaultBitmap + 1> g_stock{};
 
@@ -60,7 +62,7 @@ HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock
     Object o;
     o.stock = stock;
     o.value = f;
-    HFONT h = stock ? g_table.add(std::move(o)) : addObject(std::move(o));
+    HFONT h = stock ? g_objectTable.add(std::move(o)) : addObject(std::move(o));
     if (!h)
         x11::draw::closeFont(font);
     return h;
@@ -68,7 +70,7 @@ HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock
 
 HGDIOBJ addStock(Object o) {
     o.stock = true;
-    return g_table.add(std::move(o));
+    return g_objectTable.add(std::move(o));
 }
 
 // Puts obj into the context's slot for its kind; returns what it replaced, 0 when refused.
@@ -99,27 +101,23 @@ HGDIOBJ selectInto(Dc& dc, HGDIOBJ obj, Object& o) {
     } else {
         return 0;
     }
-    retain(obj);
+    ++o.selections; // retain(obj), with the object already at hand
     release(old);
     return old;
 }
 
 } // namespace
 
-ObjectTable& table() {
-    return g_table;
-}
-
 HANDLE addObject(Object object) {
     int& count = liveCount(object);
-    HANDLE h = g_table.add(std::move(object));
+    HANDLE h = g_objectTable.add(std::move(object));
     if (h)
         ++count;
     return h;
 }
 
 void destroyObject(HANDLE h) {
-    Object* o = g_table.find(h);
+    Object* o = g_objectTable.find(h);
     if (!o)
         return;
     if (auto* bm = std::get_if<Bitmap>(&o->value)) {
@@ -130,16 +128,16 @@ void destroyObject(HANDLE h) {
     }
     if (!o->stock)
         --liveCount(*o);
-    g_table.remove(h);
+    g_objectTable.remove(h);
 }
 
 void retain(HANDLE h) {
-    if (Object* o = g_table.find(h))
+    if (Object* o = g_objectTable.find(h))
         ++o->selections;
 }
 
 void release(HANDLE h) {
-    Object* o = g_table.find(h);
+    Object* o = g_objectTable.find(h);
     if (!o)
         return;
     if (--o->selections <= 0 && o->doomed)
@@ -170,7 +168,7 @@ void makeStockObjects() {
 }
 
 void resetObjects() {
-    g_table.reset();
+    g_objectTable.reset();
     g_live.fill(0);
     g_stock.fill(0);
 }
@@ -223,6 +221,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     Object* o = table().find(obj);
     if (!dc || !o || o->doomed)
         return 0;
+    // The object already in its slot: selecting it again changes nothing (its copy in the
+    // context is current, as objects never change), so the count need not go up and down.
+    if (obj == dc->brush || obj == dc->pen || obj == dc->font)
+        return obj;
     return selectInto(*dc, obj, *o);
 }
 

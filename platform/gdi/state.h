@@ -91,7 +91,11 @@ struct Object {
 };
 
 using ObjectTable = HandleTable<Object>;
-ObjectTable& table();
+// Defined in objects.cpp; reached inline, as every drawing call looks its handles up here.
+extern ObjectTable g_objectTable;
+inline ObjectTable& table() {
+    return g_objectTable;
+}
 
 // The object of a handle if it is alive (not deleted) and of kind T; nullptr otherwise.
 template <class T> T* lookup(HANDLE h) {

@@ -306,8 +306,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         return TRUE;
     if (findPaint(msg, hwnd, first, last))
         return TRUE; // stays until the window is validated
+    // The quit message is only made when there is one: the clock is read for its time alone.
+    if (!g_quit || hwnd != 0)
+        return FALSE;
     MSG quit = MSG{0, WM_QUIT, WPARAM(g_quitCode), 0, now(), g_cursor};
-    if (g_quit && hwnd == 0 && matches(quit, 0, first, last)) {
+    if (matches(quit, 0, first, last)) {
         *msg = quit;
         if (rm)
             g_quit = false;

@@ -182,9 +182,9 @@ void fillRectangles(Id drawable, Id gc, const Box* boxes, int count) {
         return;
     // One rectangle at a time: Xlib joins consecutive rectangles of one GC and drawable into
     // a single request, which a figure drawn in one colour after another often is.
+    Display* dpy = display();
     for (int i = 0; i < count; ++i)
-        XFillRectangle(display(), drawable, g, boxes[i].x, boxes[i].y, boxes[i].width,
-                       boxes[i].height);
+        XFillRectangle(dpy, drawable, g, boxes[i].x, boxes[i].y, boxes[i].width, boxes[i].height);
 }
 
 void fillArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
@@ -206,9 +206,9 @@ void drawSegments(Id drawable, Id gc, const Segment* segments, int count) {
     if (!g)
         return;
     // Lines one at a time for the same reason: Xlib joins them into one segment request.
+    Display* dpy = display();
     for (int i = 0; i < count; ++i)
-        XDrawLine(display(), drawable, g, segments[i].x1, segments[i].y1, segments[i].x2,
-                  segments[i].y2);
+        XDrawLine(dpy, drawable, g, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
 }
 
 void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
