@@ -12,14 +12,15 @@ plot=${5:-$here/frame-times.png}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+load=$(cut -d' ' -f1 /proc/loadavg) # how busy the machine was as the run began
 "$bench" --xvfb --json --revolutions "$rounds" --seed "$seed" --samples "$tmp/samples.csv" \
   >"$tmp/run.json"
 bash "$here/plot.sh" "$tmp/samples.csv" "$plot" same-cpu >/dev/null
 
-python3 - "$tmp/run.json" "$readme" <<'PY'
+python3 - "$tmp/run.json" "$readme" "$load" <<'PY'
 import json, re, sys, textwrap
 r = json.load(open(sys.argv[1]))
-readme = sys.argv[2]
+readme, load = sys.argv[2], sys.argv[3]
 
 def spread(s, digits=1, scale=1):
     f = "%%.%df" % digits
@@ -32,8 +33,8 @@ lines = [
     % (r["placements"][0]["rounds"], r["seed"]),
     "Xvfb (%s %s, depth %d, screen %dx%d) on a machine with %d CPUs (`nproc`; the CPU model as"
     % (d["vendor"], d["release"], d["depth"], d["width"], d["height"], m["cpus"]),
-    "`/proc/cpuinfo` names it: \"%s\"), shared with other builds while it ran. The picture as the"
-    % m["cpu"],
+    "`/proc/cpuinfo` names it: \"%s\"; load average %s as the run began). The picture as the"
+    % (m["cpu"], load),
     "program's window measured it: %d x %d pixels (the fonts of scripts/install-deps). Each"
     % (pic["width"], pic["height"]),
     "figure is a median with its interquartile range (p25-p75) in brackets.",
