@@ -203,16 +203,23 @@ void destroyAll() {
 
 // --- The window half's contract ----------------------------------------------------------
 
-HDC createWindowContext(x11::Id window) {
-    if (!window)
-        return 0;
+namespace {
+// A context that draws for a window: into the window itself, or into the window's off-screen
+// copy (painted 0 for the window itself), with the screen's depth and the drawable's size.
+HDC addWindowDrawingContext(x11::Id drawable, x11::Id painted, int width, int height) {
     Dc dc = defaultContext();
     dc.window = true;
-    dc.drawable = window;
+    dc.drawable = drawable;
+    dc.paintedWindow = painted;
     dc.depth = x11::draw::screenDepth();
-    dc.width = kMaxSize;
-    dc.height = kMaxSize;
+    dc.width = width;
+    dc.height = height;
     return addContext(std::move(dc));
+}
+} // namespace
+
+HDC createWindowContext(x11::Id window) {
+    return window ? addWindowDrawingContext(window, 0, kMaxSize, kMaxSize) : 0;
 }
 
 void setClipRect(HDC hdc, const RECT* clip) {
@@ -233,14 +240,7 @@ HDC createBufferedContext(x11::Id window, int width, int height) {
                          : 0;
     if (!buffer)
         return createWindowContext(window); // drawn into the window itself, as it can
-    Dc dc = defaultContext();
-    dc.window = true;
-    dc.drawable = buffer;
-    dc.paintedWindow = window;
-    dc.depth = x11::draw::screenDepth();
-    dc.width = width;
-    dc.height = height;
-    return addContext(std::move(dc));
+    return addWindowDrawingContext(buffer, window, width, height);
 }
 
 // Outside a frame's timed stretch nothing waits for the server: what the context drew is sent
