@@ -197,12 +197,6 @@ void editChar(HWND hwnd, unsigned ch) {
 
 // --- button ---------------------------------------------------------------------------------
 
-bool isPushButton(const Wnd* w) {
-    return w && w->cls->proc == buttonProc &&
-           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
-            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-}
-
 // A push button with the focus is the default one while it has it; otherwise the button made
 // default by its style is.
 bool isDefaultLook(const Wnd* w) {
@@ -344,6 +338,12 @@ void buttonLosesFocus(HWND hwnd) {
 }
 
 } // namespace
+
+bool isPushButton(const Wnd* w) {
+    return w && w->cls->proc == buttonProc &&
+           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
+            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+}
 
 BackgroundBrush controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor) {
     SetTextColor(hdc, GetSysColor(type == CTLCOLOR_BTN ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));

@@ -64,12 +64,6 @@ HFONT templateFont(const DLGTEMPLATE& t) {
     return font;
 }
 
-bool isPushButton(const Wnd* w) {
-    return sameName(w->cls->name.c_str(), "button") &&
-           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
-            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-}
-
 // The dialog's controls as the keyboard rules see them; `focus` gets the index of the one
 // holding the focus (-1 for none).
 std::vector<dlgkeys::Control> controlsOf(const Wnd* dlg, std::vector<HWND>* handles, int* focus) {

@@ -167,6 +167,7 @@ LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonProc(HWND, UINT, WPARAM, LPARAM);
+bool isPushButton(const Wnd* w); // a button control of push or default push style; false for null
 void controlTextChanged(HWND hwnd);
 void staticOwnSize(Wnd* w); // an icon static takes its icon's size, before its X window exists
 // The brush a control paints its background with: its parent's answer to WM_CTLCOLOR, or a
