@@ -5,6 +5,7 @@
 // they cause. Start at nextEvent.
 #include "x11/window_driver.h"
 
+#include "x11/atoms.h"
 #include "x11/display.h"
 
 #include <X11/XKBlib.h>
@@ -212,14 +213,8 @@ bool translateExpose(XEvent& ev, Event* out) {
 
 bool translateClientMessage(XEvent& ev, Event* out) {
     XClientMessageEvent& c = ev.xclient;
-    static Display* owner = nullptr;
-    static Atom protocols = None, deleteWindow = None;
-    if (owner != c.display) {
-        owner = c.display;
-        protocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
-        deleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
-    }
-    if (c.message_type != protocols || c.format != 32 || Atom(c.data.l[0]) != deleteWindow)
+    const Atoms& a = atoms();
+    if (c.message_type != a.wmProtocols || c.format != 32 || Atom(c.data.l[0]) != a.wmDeleteWindow)
         return false;
     out->kind = EventKind::CloseRequest;
     out->window = Id(c.window);
