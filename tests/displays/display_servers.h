@@ -5,8 +5,8 @@
 // group of its own, which is ended with the object, and also when the test program dies.
 #pragma once
 
-#include "recipes.h"
-#include "server.h"
+#include "display_recipes.h"
+#include "private_server.h"
 
 #include <memory>
 #include <string>
@@ -28,8 +28,8 @@ class ServerGroup {
     // not come within `seconds` (error() then says why). Without it returns "" at once.
     std::string start(std::vector<std::string> argv, const std::vector<std::string>& env,
                       const std::string& log, bool displayFd, double seconds = 20);
-    // Starts the named recipe of the shared table (see recipes.h) and waits until it is ready;
-    // returns the display it made, "" when it makes none or failed (error() then says why).
+    // Starts the named recipe of the shared table (see display_recipes.h) and waits until it is
+    // ready; returns the display it made, "" when it makes none or failed (error() then says why).
     std::string startRecipe(const std::string& name, const xserver::Values& values,
                             double seconds = 20);
     void stop(); // every group started, the last started first

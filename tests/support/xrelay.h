@@ -5,7 +5,7 @@
 // server's answers still come through.
 #pragma once
 
-#include "relay.h"
+#include "display_relay.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xvfb.h"
 
-#include "recipes.h"
+#include "display_recipes.h"
 
 namespace testsupport {
 

@@ -4,7 +4,7 @@
 // dies (the server gets SIGTERM when its parent goes away). It runs in a session of its own.
 #pragma once
 
-#include "server.h"
+#include "private_server.h"
 
 #include <string>
 #include <sys/types.h>

@@ -14,7 +14,7 @@
 // through the relay can be taken apart: how late the relay passed bytes on beyond the delay,
 // and the server's turnaround, from the relay's last write to the server until the server's
 // next answer arrived (its waking up and doing what it was sent).
-#include "relay.h"
+#include "display_relay.h"
 
 #include <sys/prctl.h>
 #include <sys/un.h>

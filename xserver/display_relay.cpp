@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The display claim and the relay's rounds (see relay.h).
-#include "relay.h"
+// The display claim and the relay's rounds (see display_relay.h).
+#include "display_relay.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // readiness shows, and the command line, with placeholders filled in by the caller.
 #pragma once
 
-#include "server.h"
+#include "private_server.h"
 
 #include <map>
 #include <string>

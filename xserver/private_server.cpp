@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The private server's start and stop (see server.h).
-#include "server.h"
+// The private server's start and stop (see private_server.h).
+#include "private_server.h"
 
 #include <cerrno>
 #include <csignal>

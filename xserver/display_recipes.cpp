@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The recipe table (see recipes.h and recipes.txt).
-#include "recipes.h"
+// The recipe table (see display_recipes.h and recipes.txt).
+#include "display_recipes.h"
 
 #include <sstream>
 #include <unistd.h>
