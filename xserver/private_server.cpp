@@ -161,20 +161,31 @@ Server::~Server() {
 }
 
 void Server::stop(double seconds) {
-    if (pid_ <= 0)
+    stopGroup(pid_, seconds);
+    pid_ = -1;
+}
+
+pid_t Server::release() {
+    pid_t leader = pid_;
+    pid_ = -1;
+    return leader;
+}
+
+void stopGroup(pid_t leader, double seconds) {
+    if (leader <= 0)
         return;
-    kill(-pid_, SIGTERM);
-    int status = 0;
+    kill(-leader, SIGTERM);
     bool gone = false;
     for (double waited = 0; waited < seconds && !gone; waited += 0.01) {
-        gone = waitpid(pid_, &status, WNOHANG) == pid_;
+        pid_t reaped = waitpid(leader, nullptr, WNOHANG);
+        // A leader that is not our child is waited for until its group is empty.
+        gone = reaped == leader || (reaped < 0 && errno == ECHILD && kill(-leader, 0) != 0);
         if (!gone)
             sleepSeconds(0.01);
     }
-    kill(-pid_, SIGKILL); // whatever else is left of the group
+    kill(-leader, SIGKILL); // whatever else is left of the group
     if (!gone)
-        waitpid(pid_, &status, 0);
-    pid_ = -1;
+        waitpid(leader, nullptr, 0);
 }
 
 bool installed(const std::string& program) {

@@ -32,8 +32,11 @@ class Server {
     // installed, it exited with status N or was killed by signal N, or it stayed silent; with
     // the last lines of its log when it has one. The group is stopped again on false.
     bool start(const Launch& launch);
-    // SIGTERM to the group, up to `seconds` for the leader to end, then SIGKILL to what is left.
+    // Ends the group (stopGroup) if one runs.
     void stop(double seconds = 3);
+    // Hands the running group over to the caller, who ends it with stopGroup(); returns its
+    // leader's pid (-1 when none runs). The object then neither knows nor stops it.
+    pid_t release();
 
     const std::string& display() const { return display_; } // ":N", kept after stop()
     const std::string& error() const { return error_; }
@@ -47,6 +50,11 @@ class Server {
     std::string display_;
     std::string error_;
 };
+
+// SIGTERM to the group of `leader`, up to `seconds` for it to end, then SIGKILL to what is left
+// of the group. The leader need not be our child: one that is not is waited for until its group
+// is empty. Nothing for a pid <= 0.
+void stopGroup(pid_t leader, double seconds = 3);
 
 // Whether a program is found in PATH (or, given with a slash, exists and may be run).
 bool installed(const std::string& program);

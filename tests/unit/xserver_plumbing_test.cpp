@@ -111,6 +111,19 @@ TEST(Starter, WaitsForTheNumberRunsInASessionOfItsOwnAndStopsTheWholeGroup) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Starter, AReleasedGroupOutlivesItsObjectUntilStopped) {
+    pid_t leader = -1;
+    {
+        xserver::Server server;
+        ASSERT_TRUE(server.start({{"sh", "-c", "echo 7 >&$1; exec sleep 30"}, {}, "", true, 10}));
+        leader = server.release();
+        EXPECT_EQ(server.pid(), -1);
+    }
+    EXPECT_FALSE(ended(leader));
+    xserver::stopGroup(leader);
+    EXPECT_TRUE(ended(leader));
+}
+
 // --- the recipe table ----------------------------------------------------------------------
 
 const xserver::Values kValues{{"W", "640"},        {"H", "480"},   {"SCREEN", "640x480x24"},
