@@ -10,9 +10,10 @@
 #       reach it), output to LOG (/dev/null when LOG is empty), and waits until it has written
 #       its display number: sets xserver_display (":N") and xserver_pid (the group); on failure
 #       returns 1 with xserver_error saying what was seen (not installed, exit status, silence)
-#   xserver_start_recipe NAME [VAR=VALUE...]
-#       the recipe started and waited for as its readiness says, output to DIR/NAME.log when
-#       DIR is among the values; xserver_display is empty for a recipe that makes no display
+#   xserver_start_recipe NAME [VAR=VALUE...] [-- MORE ARGS...]
+#       the recipe started (with MORE ARGS added to its command line) and waited for as its
+#       readiness says, output to DIR/NAME.log when DIR is among the values; xserver_display is
+#       empty for a recipe that makes no display
 #   xserver_stop PID                     SIGTERM to the group, up to 5 s, then SIGKILL
 # Not to be called in a command substitution: the variables are set in the caller's shell.
 # XSERVER_SECONDS (default 20) is how long a start may take.
@@ -90,12 +91,16 @@ xserver_start() {
 }
 
 xserver_start_recipe() {
-  local name=$1 kv dir="" log miss marker file i
-  xserver_recipe "$@" || return 1
+  local name=$1 dir="" log miss marker file i values=()
   shift
-  for kv in "$@"; do
-    if [[ $kv == DIR=* ]]; then dir=${kv#DIR=}; fi
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    values+=("$1")
+    if [[ $1 == DIR=* ]]; then dir=${1#DIR=}; fi
+    shift
   done
+  [ $# -eq 0 ] || shift
+  xserver_recipe "$name" "${values[@]}" || return 1
+  xserver_argv+=("$@")
   log=${dir:+$dir/$name.log}
   xserver_display="" xserver_error="" xserver_pid=""
   miss=$(xserver_missing)
