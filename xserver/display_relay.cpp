@@ -244,7 +244,9 @@ void Relay::readInto(Connection& c, Pipe& p) {
 void Relay::writeDue(Connection& c, Pipe& p) {
     while (!p.queue.empty() && p.queue.front().due <= monotonicNs()) {
         Chunk& chunk = p.queue.front();
-        ssize_t n = write(p.to, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent);
+        // MSG_NOSIGNAL: a peer that has gone fails this connection, not the whole process.
+        ssize_t n = send(p.to, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent,
+                         MSG_NOSIGNAL);
         if (n < 0) {
             if (errno != EAGAIN && errno != EINTR)
                 c.failed = true;

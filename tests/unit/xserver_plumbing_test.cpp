@@ -342,6 +342,30 @@ TEST_F(RelayTest, PassesBothWaysWhatTheHooksSawAndPassesTheEndOn) {
     EXPECT_EQ(hooks.events, "open 1;close 1;");
 }
 
+// The client goes while the server still talks to it: the write to it fails that connection
+// only (without SIGPIPE ignored, a signal would end this whole process), and the relay goes on.
+TEST_F(RelayTest, AClientThatHasGoneEndsOnlyItsOwnConnection) {
+    std::signal(SIGPIPE, SIG_DFL);
+    close(client);
+    client = -1;
+    EXPECT_EQ(readSome(server), "(end)");
+    std::string block(4096, 'x');
+    for (int i = 0; i < 20; ++i) { // until the relay has closed its side
+        if (::send(server, block.data(), block.size(), MSG_NOSIGNAL) < 0)
+            break;
+        xserver::sleepSeconds(0.01);
+    }
+    int again = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un display{};
+    display.sun_family = AF_UNIX;
+    std::snprintf(display.sun_path, sizeof display.sun_path, "/tmp/.X11-unix/X%d", claim->number());
+    ASSERT_EQ(connect(again, reinterpret_cast<sockaddr*>(&display), sizeof display), 0);
+    EXPECT_TRUE(waitReadable(listener, 5000)) << "the relay took no new connection";
+    close(again);
+    relay.reset();
+    EXPECT_EQ(hooks.events.substr(0, 16), "open 1;close 1;o");
+}
+
 TEST_F(RelayTest, HeldBytesArriveNoEarlierThanTheHookAsked) {
     hooks.holdNs = 200'000'000;
     std::int64_t sent = xserver::monotonicNs();
