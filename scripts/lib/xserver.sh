@@ -7,7 +7,7 @@
 #   xserver_missing                      the first of xserver_needs not installed, "" if none
 #   xserver_start LOG [NAME=VALUE...] COMMAND [ARGS...]
 #       starts COMMAND with -displayfd in a session of its own (Ctrl+C in the terminal does not
-#       reach it), output to LOG (/dev/null when LOG is empty), and waits until it has written
+#       reach it), output added to LOG (/dev/null when LOG is empty), and waits until it has written
 #       its display number: sets xserver_display (":N") and xserver_pid (the group); on failure
 #       returns 1 with xserver_error saying what was seen (not installed, exit status, silence)
 #   xserver_start_recipe NAME [VAR=VALUE...] [-- MORE ARGS...]
@@ -78,7 +78,7 @@ xserver_start() {
   fi
   # The child opens the fifo for writing before it runs the server: a server that cannot run
   # or exits closes it, and the read below ends at once.
-  setsid env "${env[@]}" "$@" -displayfd 3 3>"$fifo" </dev/null >"${log:-/dev/null}" 2>&1 &
+  setsid env "${env[@]}" "$@" -displayfd 3 3>"$fifo" </dev/null >>"${log:-/dev/null}" 2>&1 &
   xserver_pid=$!
   read -r -t "${XSERVER_SECONDS:-20}" n <"$fifo" || true
   rm -f "$fifo"
@@ -110,7 +110,7 @@ xserver_start_recipe() {
     none) ;;
     line\ *) file=${xserver_ready#line }; marker=${file#* }; file=${file%% *} ;;
   esac
-  setsid env "${xserver_env[@]}" "${xserver_argv[@]}" </dev/null >"${log:-/dev/null}" 2>&1 &
+  setsid env "${xserver_env[@]}" "${xserver_argv[@]}" </dev/null >>"${log:-/dev/null}" 2>&1 &
   xserver_pid=$!
   [ -n "${marker:-}" ] || return 0
   for ((i = 0; i < ${XSERVER_SECONDS:-20} * 10; i++)); do
