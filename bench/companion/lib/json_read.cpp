@@ -138,7 +138,7 @@ struct Parser {
         return true;
     }
     bool value(JsonValue& v, int depth) {
-        if (depth > kMaxDepth)
+        if (depth >= kMaxDepth)
             return failAt("nesting deeper than 64 levels");
         space();
         if (pos >= text.size())

@@ -141,16 +141,34 @@ std::string apply(int key, const char* value, Options& o) {
     return {};
 }
 
+// A long option (or an abbreviation of one) that takes its value as the next word.
+bool takesSeparateValue(const char* word) {
+    if (std::strncmp(word, "--", 2) != 0 || std::strchr(word, '=') || !word[2])
+        return false;
+    for (const option* o = kLongOptions; o->name; ++o)
+        if (o->has_arg == required_argument &&
+            std::strncmp(o->name, word + 2, std::strlen(word + 2)) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 ParseResult parseOptions(int argc, const char* const* argv) {
     // getopt_long reorders its argument vector: it gets a copy, never the caller's.
-    // X programs take their display as -display NAME: the same as --display here.
+    // X programs take their display as -display NAME: the same as --display here, where the
+    // word is an option and not the value of the one before it or after "--".
     static char kDisplayOption[] = "--display";
     std::vector<char*> args;
-    for (int n = 0; n < argc; ++n)
-        args.push_back(n > 0 && std::strcmp(argv[n], "-display") == 0 ? kDisplayOption
-                                                                      : const_cast<char*>(argv[n]));
+    bool value = false, ended = false;
+    for (int n = 0; n < argc; ++n) {
+        bool option = n > 0 && !value && !ended;
+        args.push_back(option && std::strcmp(argv[n], "-display") == 0
+                           ? kDisplayOption
+                           : const_cast<char*>(argv[n]));
+        ended = ended || (option && std::strcmp(argv[n], "--") == 0);
+        value = option && takesSeparateValue(args.back());
+    }
     args.push_back(nullptr);
     Options o;
     optind = 0; // 0, not 1: glibc starts a fresh scan, so the parser can run more than once
