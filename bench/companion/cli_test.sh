@@ -306,7 +306,7 @@ stop_xvfb
 
 # The private server is a process group: a wrapper named Xvfb and the server it starts both
 # end with the run.
-DISPLAY= PATH="$tmp/wrap:$PATH" "$bench" --quiet --revolutions 1 >/dev/null 2>"$tmp/err" ||
+DISPLAY= PATH="$tmp/wrap:$PATH" "$bench" --revolutions 1 >/dev/null 2>"$tmp/err" ||
   fail "the run on a wrapped Xvfb failed: $(cat "$tmp/err")"
 if [ -s "$tmp/wrapped.pid" ]; then
   sleep 0.2

@@ -362,9 +362,16 @@ void countRequests(Run& run) {
     std::vector<LoopSample> loops;
     run.ours->pumpAll();
     counter->start();
-    for (int k = 0; k < kCountedTurns; ++k)
+    for (int k = 0; k < kCountedTurns; ++k) {
+        if (stopSignal()) { // a count cut short is no count
+            counter->stop();
+            r.notCounted =
+                std::string("the run was ended by ") + stopSignalName() + " during the count";
+            return;
+        }
         if (!run.ours->turn(OURS, k, frames, loops))
             throw Failure{"the program's window was closed during the count of its requests"};
+    }
     counter->stop();
     r.counted = true;
     r.countedTurns = kCountedTurns;
