@@ -4,7 +4,11 @@
 # answer; an unwritable samples file and an unreachable display end non-zero with one message
 # before any run; a short run on a private server of its own prints one JSON object with both
 # placements and every key documented, and writes one CSV row per timed frame; a run on a
-# display it did not start says the placement is unknown; the text output has its headline.
+# display it did not start says the placement is unknown; the text output has its headline
+# lines, whose labels x11perfcomp pairs across two runs; --compare tabulates saved reports and
+# refuses foreign files. Outside faults: standard output closed or full, SIGINT and SIGTERM
+# during a run, the display dying, an Xvfb that is a wrapper, fails or never answers. Every
+# exit status seen is one the man page lists.
 set -uo pipefail
 bench=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,15 +17,69 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+statuses=" "
+seen() { case "$statuses" in *" $1 "*) ;; *) statuses="$statuses$1 " ;; esac; }
+
+# A private display of the test's own on a free number: sets $server and $number.
+start_xvfb() {
+  rm -f "$tmp/xfd"; mkfifo "$tmp/xfd"
+  setsid Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$tmp/xfd" >/dev/null 2>&1 &
+  server=$!
+  read -r -t 20 number <"$tmp/xfd" || { fail "an Xvfb of the test's own did not start"; number=; }
+}
+stop_xvfb() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+
+# Fake servers named Xvfb, first in PATH: one that never answers (its 20 s run meanwhile).
+mkdir -p "$tmp/silent" "$tmp/dies" "$tmp/wrap" "$tmp/none"
+printf '#!/bin/sh\necho $$ >"%s/silent.pid"\nexec sleep 300\n' "$tmp" >"$tmp/silent/Xvfb"
+printf '#!/bin/sh\nexit 5\n' >"$tmp/dies/Xvfb"
+real_xvfb=$(command -v Xvfb)
+printf '#!/bin/sh\n"%s" "$@" &\necho $! >"%s/wrapped.pid"\nwait\n' "$real_xvfb" "$tmp" >"$tmp/wrap/Xvfb"
+chmod +x "$tmp"/*/Xvfb
+DISPLAY= PATH="$tmp/silent:$PATH" "$bench" --revolutions 1 >"$tmp/silent.out" 2>"$tmp/silent.err" &
+silent=$!
 
 for args in "--revolutions" "--revolutions 0" "--revolutions=0" "--seconds -2" "--samples" \
-            "--bogus" "--cpus 1" "--seed x" "stray" "--xvfb --display :1"; do
+            "--bogus" "--cpus 1" "--seed x" "stray" "--xvfb --display :1" "--seconds 1e-9" \
+            "--json --quiet" "--compare only.json" "--compare --json a.json b.json"; do
   # shellcheck disable=SC2086
   DISPLAY= "$bench" $args >"$tmp/out" 2>"$tmp/err"
-  rc=$?
+  rc=$?; seen $rc
   [ $rc -eq 2 ] || fail "'$args' exited $rc, not 2"
   grep -q '^usage: ' "$tmp/err" || fail "'$args' printed no usage"
   [ "$(grep -c '^torvane-bench: ' "$tmp/err")" -eq 1 ] || fail "'$args' printed not one error line"
+done
+
+# A short option is named as itself, not as the program; -display is --display.
+"$bench" -x >/dev/null 2>"$tmp/err"
+grep -q "^torvane-bench: unknown option '-x'$" "$tmp/err" || fail "-x printed: $(head -1 "$tmp/err")"
+"$bench" -display :9999 --revolutions 1 >/dev/null 2>"$tmp/err"
+rc=$?; seen $rc
+[ $rc -eq 1 ] && grep -q '^torvane-bench: the X display :9999 cannot be reached' "$tmp/err" ||
+  fail "-display :9999 exited $rc: $(head -1 "$tmp/err")"
+
+# Answers that cannot be written, and a standard output closed from the start: status 1 with a
+# message, never a report into whatever the descriptor became.
+for args in "--help" "--version"; do
+  "$bench" $args >/dev/full 2>"$tmp/err"
+  rc=$?; seen $rc
+  [ $rc -eq 1 ] && grep -q '^torvane-bench: .*cannot be written' "$tmp/err" ||
+    fail "$args >/dev/full exited $rc: $(cat "$tmp/err")"
+  "$bench" $args >&- 2>"$tmp/err"
+  rc=$?
+  [ $rc -eq 1 ] && grep -q '^torvane-bench: standard output is closed' "$tmp/err" ||
+    fail "$args >&- exited $rc: $(cat "$tmp/err")"
+done
+DISPLAY= timeout -s KILL 60 "$bench" --revolutions 1 >&- 2>"$tmp/err"
+rc=$?; seen $rc
+[ $rc -eq 1 ] && grep -q '^torvane-bench: standard output is closed' "$tmp/err" ||
+  fail "a run with standard output closed exited $rc: $(cat "$tmp/err")"
+for args in "--revolutions 1" "--json --revolutions 1"; do
+  # shellcheck disable=SC2086
+  DISPLAY= timeout -s KILL 60 "$bench" $args >/dev/full 2>"$tmp/err"
+  rc=$?; seen $rc
+  [ $rc -eq 1 ] && grep -q '^torvane-bench: the report cannot be written to standard output: No space' "$tmp/err" ||
+    fail "'$args' >/dev/full exited $rc: $(cat "$tmp/err")"
 done
 
 "$bench" --help >"$tmp/out" 2>&1 || fail "--help exited non-zero"
@@ -62,6 +120,8 @@ kill "$small"; wait "$small" 2>/dev/null
 DISPLAY= "$bench" --json --revolutions 3 --seed 5 --samples "$tmp/s.csv" >"$tmp/own.json" 2>"$tmp/err"
 rc=$?
 [ $rc -eq 0 ] || { fail "the run on its own server exited $rc"; cat "$tmp/err" >&2; }
+seen $rc
+DISPLAY= "$bench" --json --revolutions 3 >"$tmp/own2.json" 2>"$tmp/err" || fail "a second JSON run failed"
 bash "$root/scripts/with-xvfb" "$bench" --json --revolutions 2 >"$tmp/given.json" 2>"$tmp/err"
 rc=$?
 [ $rc -eq 0 ] || { fail "the run on a given display exited $rc"; cat "$tmp/err" >&2; }
@@ -84,6 +144,11 @@ for report in (own, given):
     missing = {k for k in keys(report) if "`%s`" % k not in doc}
     assert not missing, ("keys not in report-keys.md", missing)
     assert report["schema"] == 1 and report["version"] == version, report["version"]
+    assert report["complete"] is True and "stopped_by" not in report, report["complete"]
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", report["date"]), report["date"]
+    assert report["host"] and report["kernel"].startswith("Linux "), report["kernel"]
+    assert report["build"]["version"] == version and report["build"]["git"], report["build"]
+    assert "--json" in report["command_line"], report["command_line"]
     d = report["display"]
     assert re.fullmatch(r"\d+\.\d+\.\d+", d["release"]), d
     assert d["depth"] > 0 and d["width"] > 0 and d["height"] > 0 and d["name"], d
@@ -107,6 +172,7 @@ for report in (own, given):
         assert p["round_trip_limit_rpm"] > 0, p
 
 assert own["display"]["private_server"] and own["seed"] == 5
+assert own["command_line"].endswith(" --json --revolutions 3 --seed 5 --samples " + sys.argv[3]), own["command_line"]
 assert [p["placement"] for p in own["placements"]] == ["same-cpu", "two-cpus"]
 same, two = own["placements"]
 assert same["client_cpu"] == same["server_cpu"] >= 0, same
@@ -123,9 +189,42 @@ for placement in ("same-cpu", "two-cpus"):
 PY
   fail "the JSON or the samples are wrong"
 
+# The headline lines: a frame and a revolution line per runner and placement, the label the
+# same in every run, so that x11perfcomp pairs all 16 of two runs, each with two rates.
 DISPLAY= "$bench" --revolutions 2 >"$tmp/text" 2>"$tmp/err" || fail "the text run failed: $(cat "$tmp/err")"
-[ "$(grep -cE '^ +[0-9]+ reps @ +[0-9.]+ msec \( *[0-9.]+/sec\): ours frame, (same-cpu|two-cpus), [0-9]+ rpm$' "$tmp/text")" -eq 2 ] ||
-  fail "no headline per placement in: $(cat "$tmp/text")"
+DISPLAY= "$bench" --quiet --revolutions 2 >"$tmp/quiet" 2>"$tmp/err" || fail "the quiet run failed: $(cat "$tmp/err")"
+headline='^ +[0-9]+ reps @ +[0-9.]+ msec \( *[0-9.]+/sec\): (ours|minimal|xlib|cairo) (frame|revolution), (same-cpu|two-cpus)$'
+[ "$(grep -cE "$headline" "$tmp/text")" -eq 16 ] || fail "not 16 headline lines in: $(cat "$tmp/text")"
+[ "$(grep -cE "$headline" "$tmp/quiet")" -eq 16 ] && [ "$(grep -cvE "$headline|^$" "$tmp/quiet")" -eq 0 ] ||
+  fail "--quiet printed more or less than the headline lines: $(cat "$tmp/quiet")"
+x11perfcomp "$tmp/text" "$tmp/quiet" >"$tmp/perfcomp" 2>&1 || fail "x11perfcomp failed: $(cat "$tmp/perfcomp")"
+paired=$(grep -cE '^ *[0-9]+\.[0-9] +[0-9]+\.[0-9] +(ours|minimal|xlib|cairo) (frame|revolution), ' "$tmp/perfcomp")
+zeros=$(grep -cE '(^| )0\.0 ' "$tmp/perfcomp")
+[ "$paired" -eq 16 ] && [ "$zeros" -eq 0 ] || fail "x11perfcomp paired $paired lines ($zeros zeros): $(cat "$tmp/perfcomp")"
+
+# Saved reports compared: one table with every runner's frame and speed and the ratios per
+# placement; a report against itself marks nothing; a foreign or unreadable file is refused.
+"$bench" --compare "$tmp/own.json" "$tmp/own2.json" "$tmp/given.json" >"$tmp/table" 2>"$tmp/err"
+rc=$?; seen $rc
+[ $rc -eq 0 ] || fail "--compare exited $rc: $(cat "$tmp/err")"
+for want in '^placement same-cpu +1 +2 +3$' '^placement two-cpus ' '^placement unknown ' \
+            '^  ours frame, us +[0-9.]+ \([0-9.]+-[0-9.]+\) +[0-9.]+ \([0-9.]+-[0-9.]+\)( \*)? +-$' \
+            '^  cairo speed, rpm +[0-9]+ \(' '^  ratio ours_minimal +[0-9.]+ \(' "^1: $tmp/own.json \\("; do
+  grep -qE "$want" "$tmp/table" || fail "the table lacks '$want': $(cat "$tmp/table")"
+done
+"$bench" --compare "$tmp/own.json" "$tmp/own.json" >"$tmp/table" 2>&1
+! grep -q ' \*$' "$tmp/table" && grep -q 'no report.s quartile range lies apart' "$tmp/table" ||
+  fail "a report against itself is marked: $(cat "$tmp/table")"
+echo '{"name": "something else", "placements": []}' >"$tmp/foreign.json"
+for bad in "$tmp/text:is not a torvane-bench report: it is not JSON" \
+           "$tmp/foreign.json:is not a torvane-bench report: it has no schema" \
+           "$tmp/missing.json:cannot be read: No such file" "$tmp:cannot be read: Is a directory"; do
+  file=${bad%%:*}; want=${bad#*:}
+  "$bench" --compare "$tmp/own.json" "$file" >"$tmp/out" 2>"$tmp/err"
+  rc=$?; seen $rc
+  [ $rc -eq 1 ] && [ ! -s "$tmp/out" ] && grep -qF "torvane-bench: $file $want" "$tmp/err" ||
+    fail "--compare of $file exited $rc: $(cat "$tmp/err")"
+done
 grep -qE '^picture [0-9]+x[0-9]+; the order of each round drawn from seed [0-9]+$' "$tmp/text" ||
   fail "the text names no seed"
 
@@ -145,6 +244,102 @@ if bash "$here/figures.sh" "$bench" "$tmp/README.md" 2 9 "$tmp/plot.png" >"$tmp/
 else
   fail "figures.sh failed: $(cat "$tmp/err")"
 fi
+
+# SIGINT and SIGTERM during a run on a display of the test's own: once the peers' windows are
+# up and rounds turn, the signal ends the run with the rounds measured so far, marked
+# incomplete, and 128 + the signal.
+wait_for_peers() {
+  for _ in $(seq 300); do
+    [ "$(xwininfo -display ":$number" -root -children 2>/dev/null | grep -c '120x128+')" -ge 3 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_xvfb 1280x800x24
+if [ -n "$number" ]; then
+  "$bench" --display ":$number" --json --revolutions 1000000 >"$tmp/int.json" 2>"$tmp/err" &
+  pid=$!
+  wait_for_peers || fail "the peers' windows never showed"
+  sleep 1
+  kill -INT $pid; wait $pid
+  rc=$?; seen $rc
+  [ $rc -eq 130 ] || fail "SIGINT exited $rc, not 130: $(cat "$tmp/err")"
+  grep -q '^torvane-bench: ended by SIGINT' "$tmp/err" || fail "SIGINT printed: $(cat "$tmp/err")"
+  python3 - "$tmp/int.json" "$here/report-keys.md" <<'PY' || fail "the JSON of a run ended by SIGINT is wrong"
+import json, sys
+r = json.load(open(sys.argv[1]))
+doc = open(sys.argv[2]).read()
+assert r["complete"] is False and r["stopped_by"] == "SIGINT", r.get("complete")
+assert "`stopped_by`" in doc and "`complete`" in doc
+(p,) = r["placements"]
+assert p["placement"] == "unknown" and p["rounds"] > 0, p["rounds"]
+for name in ("ours", "minimal", "xlib", "cairo"):
+    assert p["runners"][name]["revolutions"] == p["rounds"], (name, p["runners"][name]["revolutions"])
+assert r["requests"]["counted"] is False
+PY
+  "$bench" --compare "$tmp/given.json" "$tmp/int.json" >"$tmp/table" 2>"$tmp/err" &&
+    grep -q 'incomplete: ended by SIGINT' "$tmp/table" || fail "--compare of an incomplete run: $(cat "$tmp/err")"
+
+  "$bench" --display ":$number" --revolutions 1000000 >"$tmp/term.txt" 2>"$tmp/err" &
+  pid=$!
+  wait_for_peers || fail "the peers' windows never showed"
+  sleep 1
+  kill -TERM $pid; wait $pid
+  rc=$?; seen $rc
+  [ $rc -eq 143 ] || fail "SIGTERM exited $rc, not 143: $(cat "$tmp/err")"
+  grep -q '^incomplete: ended by SIGTERM' "$tmp/term.txt" &&
+    [ "$(grep -cE '^ +[0-9]+ reps @ .*: ours frame, unknown$' "$tmp/term.txt")" -eq 1 ] ||
+    fail "the text of a run ended by SIGTERM: $(cat "$tmp/term.txt")"
+
+  # The display dies under the run: the benchmark says so in its own name, with a status its
+  # man page lists.
+  "$bench" --display ":$number" --revolutions 1000000 >/dev/null 2>"$tmp/err" &
+  pid=$!
+  wait_for_peers || fail "the peers' windows never showed"
+  stop_xvfb
+  wait $pid
+  rc=$?; seen $rc
+  [ $rc -eq 3 ] && grep -q '^torvane-bench: the connection to the X server was lost$' "$tmp/err" ||
+    fail "the display's death exited $rc: $(cat "$tmp/err")"
+fi
+stop_xvfb
+
+# The private server is a process group: a wrapper named Xvfb and the server it starts both
+# end with the run.
+DISPLAY= PATH="$tmp/wrap:$PATH" "$bench" --revolutions 1 >/dev/null 2>"$tmp/err" ||
+  fail "the run on a wrapped Xvfb failed: $(cat "$tmp/err")"
+if [ -s "$tmp/wrapped.pid" ]; then
+  sleep 0.2
+  ! kill -0 "$(cat "$tmp/wrapped.pid")" 2>/dev/null ||
+    { fail "the server under the wrapper was left running"; kill "$(cat "$tmp/wrapped.pid")"; }
+else
+  fail "the wrapper did not start the server"
+fi
+
+# A server that does not start says what was seen.
+for case in "dies:Xvfb did not start: Xvfb exited with status 5 before it took clients" \
+            "none:Xvfb did not start: Xvfb cannot be run (is the xvfb package installed?)"; do
+  dir=${case%%:*}; want=${case#*:}
+  DISPLAY= PATH="$tmp/$dir" "$bench" --revolutions 1 >/dev/null 2>"$tmp/err"
+  rc=$?; seen $rc
+  [ $rc -eq 1 ] && grep -qxF "torvane-bench: $want" "$tmp/err" ||
+    fail "an Xvfb that is '$dir' exited $rc: $(cat "$tmp/err")"
+done
+wait $silent
+rc=$?; seen $rc
+[ $rc -eq 1 ] && grep -qxF "torvane-bench: Xvfb did not start: it is running but gave no display number in 20 s" "$tmp/silent.err" ||
+  fail "a silent Xvfb exited $rc: $(cat "$tmp/silent.err")"
+[ -s "$tmp/silent.pid" ] && ! kill -0 "$(cat "$tmp/silent.pid")" 2>/dev/null ||
+  fail "the silent server was left running"
+
+# The man page: every status seen here is in its list, and it names no file of the source tree,
+# which the package does not install.
+man="$root/man/torvane-bench.1"
+listed=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$man" | sed -n 's/^\.B \([0-9]*\)$/\1/p' | tr '\n' ' ')
+for rc in $statuses; do
+  case " $listed " in *" $rc "*) ;; *) fail "status $rc is not in the man page's list ($listed)" ;; esac
+done
+! grep -nE 'bench/companion|\.md\b|plot\.sh|figures\.sh' "$man" || fail "the man page names files the package does not install"
 
 [ $failures -eq 0 ] && echo "torvane-bench command line: all checks passed"
 exit $((failures > 0))

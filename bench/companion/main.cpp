@@ -3,18 +3,23 @@
 // nanosecond, against the cheapest client that makes the same pixels and two other peers, with
 // the CPU placement of client and server chosen and reported. Start here: main reads the command
 // line, starts a private X server when there is no display or when asked, and runs itself anew
-// so that the start-up figure counts loading; run.cpp does the rest, report.cpp prints it.
+// so that the start-up figure counts loading; run.cpp does the rest, report.cpp prints it;
+// compare.cpp reads saved reports back for --compare.
+#include "compare.h"
 #include "options.h"
 #include "placement.h"
 #include "run.h"
 #include "server.h"
+#include "stop_signal.h"
 
 #include "frame_work.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +42,53 @@ int fail(const std::string& why) {
     return 1;
 }
 
+// Descriptors 0 to 2 left closed by the parent are opened on /dev/null before anything else
+// opens one, so that no file or socket (the X connection among them) takes their place; the
+// result tells which were closed.
+unsigned reopenStandardDescriptors() {
+    unsigned closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1)
+            continue;
+        closed |= 1u << fd;
+        int opened = open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+    return closed;
+}
+
+// An answer on standard output, checked to have been written.
+int answer(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail(std::string("the answer cannot be written to standard output: ") +
+                    std::strerror(errno));
+    return 0;
+}
+
+// The command line as a shell would take it back: words with anything but plain characters
+// in single quotes.
+std::string commandLineOf(int argc, char** argv) {
+    std::string line;
+    for (int n = 0; n < argc; ++n) {
+        std::string a = argv[n];
+        bool plain = !a.empty() &&
+                     a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
+                                         "OPQRSTUVWXYZ0123456789-_=.,/:+@%") == std::string::npos;
+        if (!plain) {
+            std::string q = "'";
+            for (char c : a)
+                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            a = q + "'";
+        }
+        line += (n ? " " : "") + a;
+    }
+    return line;
+}
+
 // The samples file must be writable before minutes are spent on the run.
 bool samplesWritable(const std::string& path, std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), "a");
@@ -57,6 +109,8 @@ bool readServer(Setup& s) {
     s.server.pid = pid_t(std::atol(text.substr(0, colon).c_str()));
     s.server.display = text.substr(colon + 1);
     unsetenv(kServerVar);
+    if (s.server.pid > 0)
+        setServerGroup(s.server.pid);
     return s.server.pid > 0;
 }
 
@@ -69,11 +123,24 @@ int prepareAndExec(const Options& o, char** argv) {
     }
     const char* given = std::getenv("DISPLAY");
     bool own = o.privateServer || (o.display.empty() && (!given || !*given));
+    if (own) { // the CPUs are checked before a server is started for them
+        int cpus[2];
+        std::string error;
+        if (!chooseCpus(allowedCpus(), o.cpus, cpus, &error))
+            return fail(error);
+    }
     PrivateServer server;
     if (own) {
         std::string error;
-        if (!startPrivateServer(kScreenWidth, kScreenHeight, &server, &error))
-            return fail(error);
+        if (!startPrivateServer(kScreenWidth, kScreenHeight, &server, &error)) {
+            fail(error);
+            return stopSignal() ? 128 + stopSignal() : 1;
+        }
+        if (stopSignal()) {
+            stopPrivateServer(&server);
+            fail(std::string("ended by ") + stopSignalName() + " before the run");
+            return 128 + stopSignal();
+        }
         setenv(kServerVar, (std::to_string(server.pid) + ":" + server.display).c_str(), 1);
     }
     setenv(kExecVar, std::to_string(monotonicNanos()).c_str(), 1);
@@ -87,9 +154,10 @@ std::uint64_t drawSeed() {
            (std::uint64_t(getpid()) << 32);
 }
 
-int run(const Options& o, std::uint64_t startNs) {
+int run(const Options& o, std::uint64_t startNs, const std::string& commandLine) {
     Setup s;
     s.options = o;
+    s.commandLine = commandLine;
     s.display = o.display;
     const char* execClock = std::getenv(kExecVar);
     s.fromExec = execClock != nullptr;
@@ -118,6 +186,9 @@ int run(const Options& o, std::uint64_t startNs) {
 
 int main(int argc, char** argv) {
     std::uint64_t startNs = monotonicNanos();
+    unsigned closed = reopenStandardDescriptors(); // before anything opens a descriptor
+    std::signal(SIGPIPE, SIG_IGN);                 // a write to a closed pipe fails and is reported
+    armStopSignals();
     ParseResult parsed = parseOptions(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "torvane-bench: %s\n%s", parsed.error.c_str(),
@@ -125,18 +196,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& o = *parsed.options;
-    if (o.help) {
-        std::printf("%s", usageText(argv[0]).c_str());
-        return 0;
-    }
-    if (o.version) {
-        std::printf("%s\n", versionText().c_str());
-        return 0;
-    }
+    if (closed & 2u) // nothing this program does is of use without its output
+        return fail("standard output is closed: nothing can be written");
+    if (o.help)
+        return answer(usageText(argv[0]));
+    if (o.version)
+        return answer(versionText() + "\n");
+    if (!o.compare.empty())
+        return compareReports(o.compare, stdout, stderr);
+    std::string commandLine = commandLineOf(argc, argv);
     if (!std::getenv(kExecVar)) {
         int status = prepareAndExec(o, argv);
         if (status >= 0)
             return status;
     }
-    return run(o, startNs);
+    return run(o, startNs, commandLine);
 }

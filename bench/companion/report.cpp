@@ -49,13 +49,24 @@ void loopText(std::FILE* out, const LoopFigures& l) {
 }
 
 // In the manner of the classic one-line results of X performance tools: repetitions, the time
-// of one, the rate, and what was measured.
-void headline(std::FILE* out, const PlacementFigures& p) {
-    const RunnerFigures& o = p.runners[OURS];
-    double ms = o.frameUs.median / 1000.0;
-    std::fprintf(out, "%9ld reps @ %8.4f msec (%8.1f/sec): ours frame, %s, %.0f rpm\n",
-                 o.revolutions * 20, ms, ms > 0 ? 1.0 / ms * 1000.0 : 0.0, p.placement.c_str(),
-                 o.speedRpm.median);
+// of one, the rate, and a label that is the same in every run, so that tools pair the lines
+// of two runs by their labels. The empty line after each ends its test for those tools.
+void headlineLine(std::FILE* out, long reps, double ms, const std::string& label) {
+    std::fprintf(out, "%9ld reps @ %8.4f msec (%8.1f/sec): %s\n\n", reps, ms,
+                 ms > 0 ? 1000.0 / ms : 0.0, label.c_str());
+}
+
+// A runner's median frame, and its median revolution as 60 s over the median speed, so that
+// the revolution's rate times 60 is the speed in rpm.
+void headlines(std::FILE* out, const PlacementFigures& p) {
+    for (int n = 0; n < kMotorRunners; ++n) {
+        const RunnerFigures& f = p.runners[n];
+        std::string name = kRunnerNames[n];
+        headlineLine(out, f.revolutions * 19, f.frameUs.median / 1000.0,
+                     name + " frame, " + p.placement);
+        headlineLine(out, f.revolutions, f.speedRpm.median > 0 ? 60000.0 / f.speedRpm.median : 0.0,
+                     name + " revolution, " + p.placement);
+    }
 }
 
 // A revolution is at least 20 round trips: the highest speed the connection allows.
@@ -69,7 +80,7 @@ std::string cpuText(int cpu) {
 
 void placementText(std::FILE* out, const PlacementFigures& p) {
     std::fprintf(out,
-                 "\nplacement %s: the benchmark on %s, the X server on %s; %ld rounds in %.1f s\n",
+                 "placement %s: the benchmark on %s, the X server on %s; %ld rounds in %.1f s\n",
                  p.placement.c_str(), cpuText(p.clientCpu).c_str(), cpuText(p.serverCpu).c_str(),
                  p.rounds, p.seconds);
     line(out, "round trip (bare XSync)", p.roundTripUs, "us");
@@ -84,13 +95,18 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
         std::fprintf(out, "  %-34s median %.3f  p25 %.3f  p75 %.3f  (%zu paired rounds)\n",
                      ("ratio " + r.name).c_str(), r.ratio.median, r.ratio.p25, r.ratio.p75,
                      r.ratio.count);
-    std::fprintf(out, "  program readouts: current %s, average %s, fastest %s rpm\n",
+    std::fprintf(out, "  program readouts: current %s, average %s, fastest %s rpm\n\n",
                  p.current.c_str(), p.average.c_str(), p.fastest.c_str());
-    headline(out, p);
+    headlines(out, p);
 }
 
 void headerText(std::FILE* out, const Report& r) {
-    std::fprintf(out, "%s\n", versionText().c_str());
+    std::fprintf(out, "%s (git %s)\n", versionText().c_str(), r.build.c_str());
+    std::fprintf(out, "run %s on %s, %s: %s\n", r.date.c_str(), r.host.c_str(), r.kernel.c_str(),
+                 r.commandLine.c_str());
+    if (!r.stoppedBy.empty())
+        std::fprintf(out, "incomplete: ended by %s; the figures are those measured until then\n",
+                     r.stoppedBy.c_str());
     std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", r.display.c_str(),
                  r.vendor.c_str(), r.release.c_str(), r.screenDepth, r.screenWidth, r.screenHeight,
                  r.privateServer ? " (a private Xvfb started for the run)" : "");
@@ -199,6 +215,14 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
 
 void headerJson(JsonWriter& j, const Report& r) {
     j.integer("schema", 1).string("version", TORVANE_VERSION);
+    j.boolean("complete", r.stoppedBy.empty());
+    if (!r.stoppedBy.empty())
+        j.string("stopped_by", r.stoppedBy);
+    j.string("date", r.date)
+        .string("host", r.host)
+        .string("kernel", r.kernel)
+        .string("command_line", r.commandLine);
+    j.beginObject("build").string("version", TORVANE_VERSION).string("git", r.build).endObject();
     j.beginObject("display")
         .string("name", r.display)
         .string("vendor", r.vendor)
@@ -278,11 +302,21 @@ LoopFigures loopFiguresOf(const std::vector<LoopSample>& loops, long cutShort) {
     return l;
 }
 
+void printHeadlines(const Report& r, std::FILE* out) {
+    for (const PlacementFigures& p : r.placements)
+        headlines(out, p);
+}
+
+bool flushed(std::FILE* out) {
+    return std::fflush(out) == 0 && !std::ferror(out);
+}
+
 void printText(const Report& r, std::FILE* out) {
     headerText(out, r);
+    std::fprintf(out, "\n");
     for (const PlacementFigures& p : r.placements)
         placementText(out, p);
-    std::fprintf(out, "\nstart to first frame on screen: %.1f ms%s\n", r.execToFirstFrameMs,
+    std::fprintf(out, "start to first frame on screen: %.1f ms%s\n", r.execToFirstFrameMs,
                  r.fromExec ? " (from exec)" : " (from the start of main)");
     startText(out, "ours", r.oursStart);
     startText(out, "minimal", r.minimalStart);

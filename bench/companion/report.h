@@ -58,6 +58,13 @@ struct PlacementFigures {
 };
 
 struct Report {
+    // When, on what and how it ran: the date in UTC (ISO 8601), the host's name, the kernel
+    // (uname's system, release and machine), the git description of the build's tree
+    // ("unknown" outside a checkout) and the command line as given.
+    std::string date, host, kernel, build, commandLine;
+    // Empty for a complete run; otherwise the signal that ended it ("SIGINT", "SIGTERM"), and
+    // the figures are those measured until then.
+    std::string stoppedBy;
     // Where it ran.
     std::string display, vendor, release, cpu;
     long releaseNumber = 0;
@@ -89,8 +96,16 @@ struct Report {
 RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples);
 LoopFigures loopFiguresOf(const std::vector<LoopSample>& loops, long cutShort);
 
+// The whole run as text (the headline lines among it) or as one JSON object; flushed() tells
+// whether it reached its file.
 void printText(const Report& r, std::FILE* out);
 void printJson(const Report& r, std::FILE* out);
+// The headline lines alone, each followed by an empty line as x11perfcomp expects: per
+// placement and runner, the frame and the revolution, labelled "<runner> frame, <placement>"
+// and "<runner> revolution, <placement>", the figures before the label.
+void printHeadlines(const Report& r, std::FILE* out);
+// True when everything written to out so far reached it.
+bool flushed(std::FILE* out);
 // Every sample as CSV: placement, runner name, revolution, frame, the times. False on a write
 // error.
 struct PlacementSamples {

@@ -8,7 +8,10 @@
 #include "report.h"
 #include "request_count.h"
 #include "schedule.h"
+#include "stop_signal.h"
 #include "xwindow.h"
+
+#include "build_info.h"
 
 #include "torvane.h"
 #include "winsys.h"
@@ -16,9 +19,13 @@
 #include <X11/Xlib.h>
 
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -34,6 +41,37 @@ constexpr int kCountedTurns = 20;
 struct Failure {
     std::string why;
 };
+
+// A stop signal came: the run ends at once with what it has.
+struct Stopped {};
+
+void stopIfAsked() {
+    if (stopSignal())
+        throw Stopped{};
+}
+
+std::string utcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &t);
+    return text;
+}
+
+std::string hostName() {
+    char name[256] = "";
+    if (gethostname(name, sizeof name - 1) != 0)
+        return "unknown";
+    return name;
+}
+
+std::string kernelName() {
+    utsname u{};
+    if (uname(&u) != 0)
+        return "unknown";
+    return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
 
 long peakRssKb() {
     rusage u{};
@@ -250,6 +288,7 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     std::vector<double> roundTrips;
     std::vector<Round> rounds;
     long cutShort = 0;
+    stopIfAsked();
     {
         PlacementSamples warmOut;
         std::vector<LoopSample> warmLoops;
@@ -262,27 +301,49 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     const Options& o = run.setup->options;
     Schedule schedule(RUNNERS, o.revolutions, o.seconds, seed);
     std::uint64_t start = monotonicNanos();
-    for (;;) {
+    // A stop signal ends the placement between two turns; the round it cuts into is left out,
+    // so that every runner keeps the same rounds.
+    while (!stopSignal()) {
         std::vector<std::size_t> order = schedule.nextRound(double(monotonicNanos() - start) / 1e9);
         if (order.empty())
             break;
         Round r;
-        for (std::size_t n : order)
+        std::size_t samplesBefore = out.samples.size(), loopsBefore = loops.size(),
+                    tripsBefore = roundTrips.size();
+        long cutBefore = cutShort;
+        for (std::size_t n : order) {
+            if (stopSignal())
+                break;
             turn(run, int(n), schedule.roundsDone() - 1, out, loops, roundTrips, r, cutShort);
+        }
+        if (stopSignal()) {
+            out.samples.resize(samplesBefore);
+            loops.resize(loopsBefore);
+            roundTrips.resize(tripsBefore);
+            cutShort = cutBefore;
+            break;
+        }
         rounds.push_back(r);
     }
+    if (stopSignal() && rounds.empty())
+        throw Stopped{};
     f.seconds = double(monotonicNanos() - start) / 1e9;
-    f.rounds = schedule.roundsDone();
+    f.rounds = long(rounds.size());
     f.roundTripUs = summarize(roundTrips);
     for (int n = 0; n < kMotorRunners; ++n)
         f.runners[n] = figuresOf(n, out.samples);
     f.loop = loopFiguresOf(loops, cutShort);
-    f.ratios = ratiosOf(rounds);
+    bool anyComplete = false;
+    for (const Round& r : rounds)
+        anyComplete = anyComplete || r.complete;
+    if (anyComplete || !stopSignal())
+        f.ratios = ratiosOf(rounds);
     f.current = run.ours->readout(IDC_CURRENT);
     f.average = run.ours->readout(IDC_AVERAGE);
     f.fastest = run.ours->readout(IDC_FASTEST);
     run.report.placements.push_back(f);
     run.samples.push_back(std::move(out));
+    stopIfAsked();
 }
 
 // The program's loop once more, untimed, with the server counting its requests and replies.
@@ -301,9 +362,16 @@ void countRequests(Run& run) {
     std::vector<LoopSample> loops;
     run.ours->pumpAll();
     counter->start();
-    for (int k = 0; k < kCountedTurns; ++k)
+    for (int k = 0; k < kCountedTurns; ++k) {
+        if (stopSignal()) { // a count cut short is no count
+            counter->stop();
+            r.notCounted =
+                std::string("the run was ended by ") + stopSignalName() + " during the count";
+            return;
+        }
         if (!run.ours->turn(OURS, k, frames, loops))
             throw Failure{"the program's window was closed during the count of its requests"};
+    }
     counter->stop();
     r.counted = true;
     r.countedTurns = kCountedTurns;
@@ -311,9 +379,12 @@ void countRequests(Run& run) {
     r.countedReplies = counter->replies();
 }
 
+// The display and the machine, from the peers' connection.
 void describe(Run& run) {
     Report& r = run.report;
     Display* d = run.peerDisplay;
+    if (!d)
+        return;
     r.display = DisplayString(d);
     r.vendor = ServerVendor(d);
     r.releaseNumber = VendorRelease(d);
@@ -322,10 +393,20 @@ void describe(Run& run) {
     r.screenWidth = DisplayWidth(d, DefaultScreen(d));
     r.screenHeight = DisplayHeight(d, DefaultScreen(d));
     r.privateServer = run.setup->server.pid > 0;
-    r.cpus = int(std::thread::hardware_concurrency());
-    r.cpu = cpuModel();
     r.width = cxPicture;
     r.height = cyPicture;
+}
+
+// When, where and how it runs, before anything is measured.
+void describeRun(Run& run) {
+    Report& r = run.report;
+    r.date = utcNow();
+    r.host = hostName();
+    r.kernel = kernelName();
+    r.build = TORVANE_GIT_DESCRIPTION;
+    r.commandLine = run.setup->commandLine;
+    r.cpus = int(std::thread::hardware_concurrency());
+    r.cpu = cpuModel();
     r.seed = run.setup->seed;
 }
 
@@ -340,7 +421,9 @@ void measure(Run& run) {
     if (!run.peerDisplay)
         throw Failure{s.display.empty() ? "no X display can be reached (is DISPLAY set?)"
                                         : "the X display " + s.display + " cannot be reached"};
+    stopIfAsked();
     openOurs(run);
+    stopIfAsked();
     openPeers(run);
     describe(run);
     if (own) {
@@ -358,17 +441,40 @@ void measure(Run& run) {
 int runBenchmark(const Setup& setup) {
     Run run;
     run.setup = &setup;
+    describeRun(run);
     try {
         measure(run);
     } catch (const Failure& f) {
-        std::fprintf(stderr, "torvane-bench: %s\n", f.why.c_str());
-        return 1;
+        if (!stopSignal()) {
+            std::fprintf(stderr, "torvane-bench: %s\n", f.why.c_str());
+            return 1;
+        }
+    } catch (const Stopped&) {
+    }
+    int status = 0;
+    if (stopSignal()) {
+        run.report.stoppedBy = stopSignalName();
+        if (run.report.display.empty())
+            describe(run);
+        if (!run.report.counted && run.report.notCounted.empty())
+            run.report.notCounted =
+                "the run was ended by " + run.report.stoppedBy + " before the count";
+        std::fprintf(stderr,
+                     "torvane-bench: ended by %s; the report holds what was measured until then\n",
+                     run.report.stoppedBy.c_str());
+        status = 128 + stopSignal();
     }
     if (setup.options.json)
         printJson(run.report, stdout);
+    else if (setup.options.quiet)
+        printHeadlines(run.report, stdout);
     else
         printText(run.report, stdout);
-    std::fflush(stdout);
+    if (!flushed(stdout)) {
+        std::fprintf(stderr, "torvane-bench: the report cannot be written to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
     if (!setup.options.samplesPath.empty()) {
         std::FILE* f = std::fopen(setup.options.samplesPath.c_str(), "w");
         if (!f || !writeSamples(run.samples, f)) {
@@ -377,7 +483,7 @@ int runBenchmark(const Setup& setup) {
             return 1;
         }
     }
-    return 0;
+    return status;
 }
 
 } // namespace bench

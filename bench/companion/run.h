@@ -21,9 +21,11 @@ struct Setup {
     std::uint64_t seed = 0;
     std::uint64_t execNs = 0; // the clock just before exec, or at the start of main
     bool fromExec = false;
+    std::string commandLine; // as given, for the report
 };
 
-// Runs and reports; the exit status (0, or 1 after a message on stderr).
+// Runs and reports; the exit status: 0; 1 after a message on stderr; 128 + the signal's number
+// when SIGINT or SIGTERM ended the run, after the report of what was measured until then.
 int runBenchmark(const Setup& setup);
 
 } // namespace bench

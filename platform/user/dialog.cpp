@@ -10,6 +10,7 @@
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
+#include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
 #include <cstring>
 
@@ -58,8 +59,8 @@ HFONT templateFont(const DLGTEMPLATE& t) {
         // but show no text. Say so once instead of leaving the user to guess.
         s_told = true;
         std::fprintf(stderr,
-                     "torvane: no font can be opened (fontconfig finds none); texts will not "
-                     "show\n");
+                     "%s: no font can be opened (fontconfig finds none); texts will not show\n",
+                     program_invocation_short_name);
     }
     return font;
 }

@@ -11,6 +11,7 @@
 #include "x11/window_driver.h"
 
 #include <algorithm>
+#include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
 #include <cstring>
 
@@ -490,8 +491,8 @@ void closeDestroyedWindow(HWND hwnd) {
         return;
     if (!w->owner) {
         g_lostWindow = true;
-        std::fprintf(stderr, "torvane: the window \"%s\" was destroyed by another X client\n",
-                     w->text.c_str());
+        std::fprintf(stderr, "%s: the window \"%s\" was destroyed by another X client\n",
+                     program_invocation_short_name, w->text.c_str());
     }
     bool modalBox = w->isDialog && w->modal;
     if (modalBox) // it ends as its OK button ends it; its loop then takes it down

@@ -10,6 +10,7 @@
 #include <X11/Xft/Xft.h>
 
 #include <array>
+#include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
@@ -117,8 +118,8 @@ std::vector<ErrorKind> g_errorKinds;
 void reportCount(Display* dpy, const ErrorKind& k, const char* when) {
     char text[128];
     XGetErrorText(dpy, k.code, text, sizeof text);
-    std::fprintf(stderr, "torvane: X error: %s (request %d.%d) %s %ld times\n", text, k.request,
-                 k.minor, when, k.count);
+    std::fprintf(stderr, "%s: X error: %s (request %d.%d) %s %ld times\n",
+                 program_invocation_short_name, text, k.request, k.minor, when, k.count);
 }
 
 bool isPowerOfTen(long n) {
@@ -138,8 +139,9 @@ void reportError(Display* dpy, const XErrorEvent& ev) {
     g_errorKinds.push_back({ev.error_code, ev.request_code, ev.minor_code, 1});
     char text[128];
     XGetErrorText(dpy, ev.error_code, text, sizeof text);
-    std::fprintf(stderr, "torvane: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                 ev.request_code, ev.minor_code, ev.resourceid);
+    std::fprintf(stderr, "%s: X error: %s (request %d.%d, resource 0x%lx)\n",
+                 program_invocation_short_name, text, ev.request_code, ev.minor_code,
+                 ev.resourceid);
 }
 
 // Errors the layer provokes on purpose (inside trapErrors) are recorded. A window of the layer's
@@ -171,7 +173,8 @@ int onError(Display* dpy, XErrorEvent* ev) {
 // The connection is gone (server killed or network lost): nothing can be drawn or received any
 // more, so end at once with a clear message instead of spinning on a dead socket.
 int onIoError(Display*) {
-    std::fprintf(stderr, "torvane: the connection to the X server was lost\n");
+    std::fprintf(stderr, "%s: the connection to the X server was lost\n",
+                 program_invocation_short_name);
     std::_Exit(3);
 }
 
@@ -248,7 +251,8 @@ bool open(const char* name) {
     Display* dpy = XOpenDisplay(name);
     if (!dpy) {
         const char* shown = name ? name : std::getenv("DISPLAY");
-        std::fprintf(stderr, "torvane: cannot open the X display \"%s\"\n",
+        std::fprintf(stderr, "%s: cannot open the X display \"%s\"\n",
+                     program_invocation_short_name,
                      shown && *shown ? shown : "(DISPLAY is not set)");
         return false;
     }

@@ -234,6 +234,13 @@ TEST(BenchOptions, BadArgumentsAreRefusedWithAReason) {
         {"--json=yes"},
         {"-x"},
         {"json"},
+        {"--seconds", "1e-9"},
+        {"--seconds", "0.009"},
+        {"--json", "--quiet"},
+        {"--compare"},
+        {"--compare", "a.json"},
+        {"--compare", "--seed", "1", "a.json", "b.json"},
+        {"-display"},
     };
     for (const auto& args : bad) {
         ParseResult r = parse(args);
@@ -246,6 +253,27 @@ TEST(BenchOptions, BadArgumentsAreRefusedWithAReason) {
     EXPECT_NE(parse({"--frobnicate"}).error.find("--frobnicate"), std::string::npos);
     EXPECT_NE(parse({"json"}).error.find("'json'"), std::string::npos);
     EXPECT_NE(parse({"--seconds"}).error.find("--seconds"), std::string::npos);
+    // A short option is named as itself, also inside a cluster, never as the program.
+    EXPECT_EQ(parse({"-x"}).error, "unknown option '-x'");
+    EXPECT_EQ(parse({"-hx"}).error, "unknown option '-x'");
+    EXPECT_EQ(parse({"-dis"}).error, "unknown option '-d'");
+}
+
+TEST(BenchOptions, XStyleDisplayQuietAndCompare) {
+    ParseResult x = parse({"-display", ":4", "--quiet", "--seconds", "0.01"});
+    ASSERT_TRUE(x.options) << x.error;
+    EXPECT_EQ(x.options->display, ":4");
+    EXPECT_TRUE(x.options->quiet);
+    EXPECT_DOUBLE_EQ(x.options->seconds, kMinSeconds);
+
+    ParseResult c = parse({"--compare", "a.json", "b.json", "c.json"});
+    ASSERT_TRUE(c.options) << c.error;
+    EXPECT_EQ(c.options->compare, (std::vector<std::string>{"a.json", "b.json", "c.json"}));
+    EXPECT_TRUE(parse({}).options->compare.empty());
+    // -display only as a whole word: as a value it stays what it is.
+    ParseResult v = parse({"--samples", "-display"});
+    ASSERT_TRUE(v.options) << v.error;
+    EXPECT_EQ(v.options->samplesPath, "-display");
 }
 
 std::vector<std::vector<std::size_t>> roundsOf(Schedule s) {

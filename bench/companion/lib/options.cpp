@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace bench {
@@ -29,7 +30,9 @@ enum Key {
     DISPLAY,
     XVFB,
     SEED,
-    CPUS
+    CPUS,
+    QUIET,
+    COMPARE
 };
 
 const option kLongOptions[] = {
@@ -43,6 +46,8 @@ const option kLongOptions[] = {
     {"xvfb", no_argument, nullptr, XVFB},
     {"seed", required_argument, nullptr, SEED},
     {"cpus", required_argument, nullptr, CPUS},
+    {"quiet", no_argument, nullptr, QUIET},
+    {"compare", no_argument, nullptr, COMPARE},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -60,7 +65,7 @@ bool parseSeconds(const char* text, double* out) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(text, &end);
-    if (errno || end == text || *end || !std::isfinite(v) || v <= 0 || v > kMaxSeconds)
+    if (errno || end == text || *end || !std::isfinite(v) || v < kMinSeconds || v > kMaxSeconds)
         return false;
     *out = v;
     return true;
@@ -101,6 +106,8 @@ std::string apply(int key, const char* value, Options& o) {
     case HELP: o.help = true; break;
     case VERSION: o.version = true; break;
     case XVFB: o.privateServer = true; break;
+    case QUIET: o.quiet = true; break;
+    case COMPARE: o.compare.emplace_back(); break; // the files are the arguments that follow
     case REVOLUTIONS:
         if (!parseWhole(value, 1, kMaxRevolutions, &n))
             return "--revolutions needs a whole number from 1 to 1000000";
@@ -109,7 +116,7 @@ std::string apply(int key, const char* value, Options& o) {
         break;
     case SECONDS:
         if (!parseSeconds(value, &o.seconds))
-            return "--seconds needs a number of seconds above 0, at most 86400";
+            return "--seconds needs a number of seconds from 0.01 to 86400";
         break;
     case SAMPLES:
         if (!*value)
@@ -134,13 +141,34 @@ std::string apply(int key, const char* value, Options& o) {
     return {};
 }
 
+// A long option (or an abbreviation of one) that takes its value as the next word.
+bool takesSeparateValue(const char* word) {
+    if (std::strncmp(word, "--", 2) != 0 || std::strchr(word, '=') || !word[2])
+        return false;
+    for (const option* o = kLongOptions; o->name; ++o)
+        if (o->has_arg == required_argument &&
+            std::strncmp(o->name, word + 2, std::strlen(word + 2)) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 ParseResult parseOptions(int argc, const char* const* argv) {
     // getopt_long reorders its argument vector: it gets a copy, never the caller's.
+    // X programs take their display as -display NAME: the same as --display here, where the
+    // word is an option and not the value of the one before it or after "--".
+    static char kDisplayOption[] = "--display";
     std::vector<char*> args;
-    for (int n = 0; n < argc; ++n)
-        args.push_back(const_cast<char*>(argv[n]));
+    bool value = false, ended = false;
+    for (int n = 0; n < argc; ++n) {
+        bool option = n > 0 && !value && !ended;
+        args.push_back(option && std::strcmp(argv[n], "-display") == 0
+                           ? kDisplayOption
+                           : const_cast<char*>(argv[n]));
+        ended = ended || (option && std::strcmp(argv[n], "--") == 0);
+        value = option && takesSeparateValue(args.back());
+    }
     args.push_back(nullptr);
     Options o;
     optind = 0; // 0, not 1: glibc starts a fresh scan, so the parser can run more than once
@@ -150,6 +178,8 @@ ParseResult parseOptions(int argc, const char* const* argv) {
         if (key == -1)
             break;
         const char* given = args[std::size_t(optind - 1)];
+        if (key == '?' && optopt != 0) // a short one, perhaps inside a cluster such as -xj
+            return {{}, std::string("unknown option '-") + char(optopt) + "'"};
         if (key == '?')
             return {{}, std::string("unknown option '") + given + "'"};
         if (key == ':')
@@ -158,8 +188,22 @@ ParseResult parseOptions(int argc, const char* const* argv) {
         if (!error.empty())
             return {{}, error};
     }
+    if (!o.compare.empty()) {
+        Options plain;
+        if (o.json || o.quiet || o.revolutionsSet || o.seconds > 0 || !o.samplesPath.empty() ||
+            !o.display.empty() || o.privateServer || o.seedSet || o.cpus[0] >= 0)
+            return {{}, "--compare takes the reports alone, no option of a run"};
+        o.compare.clear();
+        for (int n = optind; n < argc; ++n)
+            o.compare.push_back(args[std::size_t(n)]);
+        if (o.compare.size() < 2)
+            return {{}, "--compare needs two or more JSON reports"};
+        return {o, {}};
+    }
     if (optind < argc)
         return {{}, std::string("unexpected argument '") + args[std::size_t(optind)] + "'"};
+    if (o.json && o.quiet)
+        return {{}, "--json and --quiet cannot be given together"};
     if (o.privateServer && !o.display.empty())
         return {{}, "--xvfb and --display cannot be given together"};
     if (o.seconds > 0 && !o.revolutionsSet)
@@ -169,18 +213,26 @@ ParseResult parseOptions(int argc, const char* const* argv) {
 
 std::string usageText(const char* program) {
     return std::string("usage: ") + program +
-           " [--json] [--revolutions N] [--seconds S] [--samples FILE]\n"
-           "       [--display NAME | --xvfb] [--seed N] [--cpus A,B] [--help] [--version]\n"
+           " [--json | --quiet] [--revolutions N] [--seconds S] [--samples FILE]\n"
+           "       [--display NAME | --xvfb] [--seed N] [--cpus A,B]\n"
+           "       " +
+           program +
+           " --compare A.json B.json [C.json ...]\n"
+           "       " +
+           program +
+           " --help | --version\n"
            "  --json           print the figures as one JSON object\n"
+           "  --quiet          print only the headline lines\n"
            "  --revolutions N  rounds in each CPU placement (default 300)\n"
-           "  --seconds S      stop each placement after S seconds (with --revolutions:\n"
-           "                   whichever comes first)\n"
-           "  --samples FILE   write every timed frame to FILE as CSV (for plot.sh)\n"
-           "  --display NAME   measure the X display NAME instead of $DISPLAY\n"
+           "  --seconds S      stop each placement after S seconds, from 0.01 to 86400\n"
+           "                   (with --revolutions: whichever comes first)\n"
+           "  --samples FILE   write every timed frame to FILE as CSV\n"
+           "  --display NAME   measure the X display NAME instead of $DISPLAY (also -display)\n"
            "  --xvfb           measure a private Xvfb started for the run (the default when\n"
            "                   no display is set)\n"
            "  --seed N         draw the order of the runners in each round from seed N\n"
            "  --cpus A,B       the CPUs to pin to (default: the first two this process may use)\n"
+           "  --compare        compare the figures of saved --json reports in one table\n"
            "  --help           print this text\n"
            "  --version        print the version\n";
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -20,6 +21,8 @@ struct Options {
     std::uint64_t seed = 0;
     bool seedSet = false;   // otherwise the run draws one and prints it
     int cpus[2] = {-1, -1}; // the two CPUs to pin to; -1: the first two the process may use
+    bool quiet = false;     // the headline lines alone
+    std::vector<std::string> compare; // --compare: the saved JSON reports to compare
     bool help = false;
     bool version = false;
 };
@@ -29,11 +32,15 @@ struct ParseResult {
     std::string error;              // what was wrong, for the usage message
 };
 
-// --seconds alone runs for that long without a revolution bound.
+// --seconds alone runs for that long without a revolution bound. -display is taken as
+// --display. --compare takes the files that follow, two or more, and no run option.
 ParseResult parseOptions(int argc, const char* const* argv);
 
 // The usage text, one option a line.
 std::string usageText(const char* program);
+
+// The shortest time bound accepted: below it no round can be timed.
+constexpr double kMinSeconds = 0.01;
 
 // "torvane-bench 1.1", the project's one version.
 std::string versionText();

@@ -51,7 +51,6 @@ std::unique_ptr<OursRunner> OursRunner::open(std::string* error) {
         *error = "the main window cannot be made from its template";
         return nullptr;
     }
-    PlatformCloseOnSignals(r->hwndMain_); // Ctrl+C ends the run through the program's close path
     ShowWindow(r->hwndMain_, SW_SHOWNORMAL);
     g_ticks.reserve(64);
     return r;

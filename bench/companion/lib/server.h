@@ -9,18 +9,23 @@
 
 namespace bench {
 
-// A private Xvfb on a free display number, in a session of its own so that a Ctrl+C in the
-// terminal reaches the benchmark and not the server. -noreset keeps the server as it is when
-// a client leaves, so that no figure depends on whether it resets between clients.
+// A private Xvfb on a free display number, in a session and process group of its own so that
+// a Ctrl+C in the terminal reaches the benchmark and not the server, and so that the server
+// and anything it started (an Xvfb that is a wrapper script) are stopped together. -noreset
+// keeps the server as it is when a client leaves, so that no figure depends on whether it
+// resets between clients. pid is the group's leader, the benchmark's child.
 struct PrivateServer {
     pid_t pid = -1;
     std::string display; // ":N"
 };
 
-// Starts Xvfb with a screen of width x height at depth 24 and waits until it takes clients.
-// False, with the reason in *error, when it cannot be started.
+// Starts Xvfb with a screen of width x height at depth 24 and waits (up to 20 s, or until a
+// stop signal) until it takes clients. False, with what was seen in *error, when it does not:
+// it cannot be run, it ended (with its status or signal), it wrote something other than a
+// display number, or it stayed silent.
 bool startPrivateServer(int width, int height, PrivateServer* server, std::string* error);
-// Ends the server and waits for it; nothing when pid is -1.
+// Ends the server's process group (SIGTERM, then SIGKILL after two seconds) and waits for its
+// leader; nothing when pid is -1.
 void stopPrivateServer(PrivateServer* server);
 
 // The release number as its vendor writes it: X.Org's major*10000000 + minor*100000 +

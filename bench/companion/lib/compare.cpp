@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: MIT
+// The comparison of saved reports (see compare.h). Reading checks everything the table uses,
+// so that the table itself never meets a missing figure.
+#include "compare.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace bench {
+namespace {
+
+constexpr long kMaxReportBytes = 16L << 20; // reports are a few kilobytes
+const char* const kRunners[] = {"ours", "minimal", "xlib", "cairo"};
+const char* const kRatios[] = {"ours_minimal", "ours_xlib", "ours_cairo"};
+
+struct Spread {
+    double median = 0, p25 = 0, p75 = 0;
+};
+
+// A row of the table: a label and a summary's path inside a placement.
+struct Row {
+    std::string label, path;
+    int decimals;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> r;
+    r.push_back({"round trip, us", "round_trip_us", 2});
+    for (const char* n : kRunners) {
+        r.push_back({std::string(n) + " frame, us", std::string("runners.") + n + ".frame_us", 2});
+        r.push_back(
+            {std::string(n) + " speed, rpm", std::string("runners.") + n + ".speed_rpm", 0});
+    }
+    for (const char* n : kRatios)
+        r.push_back({std::string("ratio ") + n, std::string("ratios.") + n, 3});
+    return r;
+}
+
+bool isNumber(const JsonValue* v) {
+    return v && v->kind == JsonValue::NUMBER;
+}
+
+Spread spreadOf(const JsonValue& placement, const std::string& path) {
+    const JsonValue* s = placement.at(path);
+    return {s->get("median")->number, s->get("p25")->number, s->get("p75")->number};
+}
+
+std::string text(const JsonValue& root, const char* key) {
+    const JsonValue* v = root.get(key);
+    return v && v->kind == JsonValue::STRING ? v->string : std::string("unknown");
+}
+
+std::string cell(const Spread& s, int decimals) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*f (%.*f-%.*f)", decimals, s.median, decimals, s.p25,
+                  decimals, s.p75);
+    return buf;
+}
+
+// The quartile ranges do not meet.
+bool apart(const Spread& a, const Spread& b) {
+    return a.p75 < b.p25 || b.p75 < a.p25;
+}
+
+const JsonValue* placementNamed(const JsonValue& root, const std::string& name) {
+    for (const JsonValue& p : root.get("placements")->items)
+        if (p.get("placement")->string == name)
+            return &p;
+    return nullptr;
+}
+
+void pad(std::string& line, std::size_t width) {
+    if (line.size() < width)
+        line.append(width - line.size(), ' ');
+}
+
+} // namespace
+
+std::optional<SavedReport> reportFromText(const std::string& path, const std::string& body,
+                                          std::string* error) {
+    std::string why;
+    std::optional<JsonValue> root = parseJson(body, &why);
+    if (!root) {
+        *error = path + " is not a torvane-bench report: it is not JSON (" + why + ")";
+        return std::nullopt;
+    }
+    const JsonValue* schema = root->get("schema");
+    const JsonValue* placements = root->get("placements");
+    if (!isNumber(schema) || !root->get("version") || !placements ||
+        placements->kind != JsonValue::ARRAY) {
+        *error = path + " is not a torvane-bench report: it has no schema and placements";
+        return std::nullopt;
+    }
+    if (schema->number != 1) {
+        *error = path + " is a torvane-bench report of schema " +
+                 std::to_string(long(schema->number)) +
+                 ", which this version (schema 1) cannot read";
+        return std::nullopt;
+    }
+    for (std::size_t k = 0; k < placements->items.size(); ++k) {
+        const JsonValue& p = placements->items[k];
+        const JsonValue* name = p.get("placement");
+        if (!name || name->kind != JsonValue::STRING) {
+            *error = path + " is not a whole torvane-bench report: placement " +
+                     std::to_string(k + 1) + " has no name";
+            return std::nullopt;
+        }
+        for (const Row& r : rows()) {
+            const JsonValue* s = p.at(r.path);
+            if (!s || !isNumber(s->get("median")) || !isNumber(s->get("p25")) ||
+                !isNumber(s->get("p75"))) {
+                // A run ended early may hold no ratios; every other figure is always there.
+                if (!s && r.path.rfind("ratios.", 0) == 0 && root->get("complete") &&
+                    !root->get("complete")->boolean)
+                    continue;
+                *error = path + " is not a whole torvane-bench report: placement " + name->string +
+                         " has no " + r.path;
+                return std::nullopt;
+            }
+        }
+    }
+    return SavedReport{path, std::move(*root)};
+}
+
+std::optional<SavedReport> readReport(const std::string& path, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = path + " cannot be read: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string body;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && long(body.size()) <= kMaxReportBytes)
+        body.append(buf, n);
+    int readError = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (readError) {
+        *error = path + " cannot be read: " + std::strerror(readError);
+        return std::nullopt;
+    }
+    if (long(body.size()) > kMaxReportBytes) {
+        *error = path + " is not a torvane-bench report: it is larger than 16 MiB";
+        return std::nullopt;
+    }
+    return reportFromText(path, body, error);
+}
+
+std::string compareTable(const std::vector<SavedReport>& reports) {
+    std::string out;
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        const JsonValue& r = reports[k].root;
+        const JsonValue* git = r.at("build.git");
+        out += std::to_string(k + 1) + ": " + reports[k].path + " (" + text(r, "date") + ", " +
+               text(r, "host") + ", torvane-bench " + text(r, "version") +
+               (git && git->kind == JsonValue::STRING ? " git " + git->string : std::string()) +
+               ")";
+        const JsonValue* complete = r.get("complete");
+        if (complete && complete->kind == JsonValue::BOOLEAN && !complete->boolean)
+            out += ", incomplete: ended by " + text(r, "stopped_by");
+        out += "\n";
+    }
+    // The placements in the order the reports first name them.
+    std::vector<std::string> placements;
+    for (const SavedReport& s : reports)
+        for (const JsonValue& p : s.root.get("placements")->items) {
+            const std::string& name = p.get("placement")->string;
+            bool seen = false;
+            for (const std::string& have : placements)
+                seen = seen || have == name;
+            if (!seen)
+                placements.push_back(name);
+        }
+    const std::size_t labelWidth = 22, cellWidth = 30;
+    bool anyMark = false;
+    for (const std::string& name : placements) {
+        std::string head = "\nplacement " + name;
+        pad(head, labelWidth);
+        for (std::size_t k = 0; k < reports.size(); ++k) {
+            std::string c = std::to_string(k + 1);
+            head += c;
+            if (k + 1 < reports.size())
+                head.append(cellWidth - c.size(), ' ');
+        }
+        out += head + "\n";
+        for (const Row& row : rows()) {
+            std::string line = "  " + row.label;
+            pad(line, labelWidth);
+            const JsonValue* first = placementNamed(reports[0].root, name);
+            std::optional<Spread> base;
+            if (first && first->at(row.path))
+                base = spreadOf(*first, row.path);
+            for (std::size_t k = 0; k < reports.size(); ++k) {
+                const JsonValue* p = placementNamed(reports[k].root, name);
+                std::string c = "-";
+                if (p && p->at(row.path)) {
+                    Spread s = spreadOf(*p, row.path);
+                    c = cell(s, row.decimals);
+                    if (k > 0 && base && apart(*base, s)) {
+                        c += " *";
+                        anyMark = true;
+                    }
+                }
+                line += c;
+                if (k + 1 < reports.size())
+                    pad(line, labelWidth + (k + 1) * cellWidth);
+            }
+            out += line + "\n";
+        }
+    }
+    out += "\nEach cell: median (25th-75th percentile)";
+    out += anyMark ? "; *: the quartile range lies apart from that of report 1, a difference "
+                     "beyond the spreads of the two runs.\n"
+                   : "; no report's quartile range lies apart from that of report 1.\n";
+    return out;
+}
+
+int compareReports(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
+    std::vector<SavedReport> reports;
+    for (const std::string& path : paths) {
+        std::string error;
+        std::optional<SavedReport> r = readReport(path, &error);
+        if (!r) {
+            std::fprintf(err, "torvane-bench: %s\n", error.c_str());
+            return 1;
+        }
+        reports.push_back(std::move(*r));
+    }
+    std::string table = compareTable(reports);
+    std::fputs(table.c_str(), out);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "torvane-bench: the table cannot be written to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace bench
