@@ -13,7 +13,7 @@ REVOLUTIONS   ?= 100000
 UNMAPPED      ?= 120
 
 .PHONY: all deps torvane build build-asan run test test-plain test-asan soak valgrind bench \
-        bench-figures package \
+        bench-figures package screenshot \
         format clean
 
 all:
@@ -104,6 +104,10 @@ bench-figures:
 package:
 	@bash scripts/install-deps run bench package
 	bash scripts/make-package $(PACKAGE_BUILD) $(JOBS)
+
+# docs/screenshot.png: the main window on a private Xvfb, photographed once its readouts show.
+screenshot: build
+	bash scripts/screenshot $(BUILD) docs/screenshot.png
 
 format:
 	@bash scripts/install-deps dev
