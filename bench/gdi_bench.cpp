@@ -5,12 +5,12 @@
 // ("readback"), measured both ways; per_call is wall time, the server's work included.
 // Run: scripts/with-xvfb build/bench/gdi_bench
 #include "gdi/gdi_internal.h"
+#include "gdi/geometry.h"
 #include "winsys.h"
 #include "x11/display.h"
 
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -159,16 +159,14 @@ void BM_Ellipse_xlib(benchmark::State& state) {
     });
 }
 
-// The raw pie computes its angles the same way (atan2 on the ellipse's own scale).
+// The raw pie computes its angles with the layer's own geometry, so that both sides pay for the
+// same arithmetic and only the layer's bookkeeping differs.
 void BM_Pie_xlib(benchmark::State& state) {
     rawBatch(state, [](Display* dpy, Drawable d, int k) {
-        auto angle = [](double dx, double dy) {
-            long a = std::lround(std::atan2(dy * 25, dx * 26) * (180 * 64 / M_PI));
-            return int((a % 23040 + 23040) % 23040);
-        };
-        int start = angle(2 * (-26 + k) - 119, 182 - 2 * 141);
-        int end = angle(2 * 146 - 119, 182 - 2 * (141 - k));
-        XFillArc(dpy, d, g_scene.rawBrush, 47, 78, 25, 26, start, (end - start + 23040) % 23040);
+        gdi::XBox box{};
+        gdi::arcBox(47, 78, 72, 104, &box);
+        gdi::ArcAngles a = gdi::pieAngles(box, -26 + k, 141, 146, 141 - k);
+        XFillArc(dpy, d, g_scene.rawBrush, box.x, box.y, box.width, box.height, a.start, a.sweep);
     });
 }
 
@@ -192,135 +190,35 @@ void BM_BitBltToWindow_xlib(benchmark::State& state) {
     perCall(state, 1);
 }
 
-// --- A whole frame of the meter's picture (121x131, crank position 0) ----------------------
+// --- Selecting tools ---------------------------------------------------------------------
 
-// The seven tools of the picture: brush and inside-frame pen of each colour.
-struct Tool {
-    COLORREF color;
-    int penWidth;
-    HBRUSH brush = 0;
-    HPEN pen = 0;
-    GC raw = nullptr;
-};
-Tool g_tools[] = {{RGB(192, 192, 192), 1}, {RGB(0, 64, 192), 2}, {RGB(0, 128, 0), 1},
-                  {RGB(0, 0, 0), 1},       {RGB(255, 0, 0), 1},  {RGB(64, 255, 255), 1},
-                  {RGB(192, 0, 64), 2}};
-enum { SILVER, BLUE, GREEN, BLACK, RED, AQUA, CRIMSON };
+// Seven brushes, as many as the meter's picture uses.
+HBRUSH g_brushes[7] = {};
 
-void makeTools() {
-    for (Tool& t : g_tools) {
-        t.brush = CreateSolidBrush(t.color);
-        t.pen = CreatePen(PS_INSIDEFRAME, t.penWidth, t.color);
-        XGCValues v{};
-        v.graphics_exposures = False;
-        v.foreground = x11::pixelOf(t.color);
-        v.cap_style = CapNotLast;
-        t.raw = XCreateGC(x11::display(), g_scene.rawFrame,
-                          GCGraphicsExposures | GCForeground | GCCapStyle, &v);
-    }
+void makeBrushes() {
+    const COLORREF colors[] = {RGB(192, 192, 192), RGB(0, 64, 192),   RGB(0, 128, 0), RGB(0, 0, 0),
+                               RGB(255, 0, 0),     RGB(64, 255, 255), RGB(192, 0, 64)};
+    for (int i = 0; i < 7; ++i)
+        g_brushes[i] = CreateSolidBrush(colors[i]);
 }
 
-void freeTools() {
-    for (Tool& t : g_tools) {
-        DeleteObject(t.brush);
-        DeleteObject(t.pen);
-        XFreeGC(x11::display(), t.raw);
-    }
-}
-
-// 24 selections, 8 rectangles, 3 ellipses, 1 pie, 1 MoveTo and 2 LineTo, then the copy.
-void BM_Frame_gdi(benchmark::State& state) {
-    HDC dc = g_scene.memDc;
-    auto use = [dc](int brush, int pen) {
-        SelectObject(dc, g_tools[brush].brush);
-        SelectObject(dc, g_tools[pen].pen);
-    };
-    for (auto _ : state) {
-        HGDIOBJ oldBrush = SelectObject(dc, g_tools[CRIMSON].brush);
-        HGDIOBJ oldPen = SelectObject(dc, g_tools[CRIMSON].pen);
-        Rectangle(dc, 42, 39, 78, 41);
-        Rectangle(dc, 42, 45, 78, 48);
-        Rectangle(dc, 42, 52, 78, 55);
-        use(BLACK, CRIMSON);
-        Rectangle(dc, 49, 30, 71, 98);
-        use(BLACK, CRIMSON);
-        Ellipse(dc, 43, 73, 76, 110);
-        use(BLACK, BLACK);
-        Rectangle(dc, 51, 32, 69, 98);
-        use(RED, RED);
-        Rectangle(dc, 52, 32, 68, 36);
-        use(BLUE, BLUE);
-        MoveTo(dc, 60, 91);
-        LineTo(dc, 60, 78);
-        LineTo(dc, 60, 38);
-        use(SILVER, SILVER);
-        Rectangle(dc, 52, 31, 68, 38);
-        use(BLUE, BLUE);
-        Rectangle(dc, 52, 32, 68, 33);
-        use(BLUE, BLUE);
-        Ellipse(dc, 58, 36, 61, 39);
-        use(GREEN, GREEN);
-        Pie(dc, 47, 78, 72, 104, -26, 141, 146, 141);
-        use(SILVER, SILVER);
-        Ellipse(dc, 56, 88, 63, 94);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        BitBlt(g_scene.windowDc, 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
-    }
-    state.counters["per_frame"] = benchmark::Counter(
-        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The same picture as a careful Xlib program would draw it: a GC per colour, set up once.
-void BM_Frame_xlib(benchmark::State& state) {
-    Display* dpy = x11::display();
-    Drawable d = g_scene.rawFrame;
-    auto gc = [](int tool) { return g_tools[tool].raw; };
-    for (auto _ : state) {
-        XFillRectangle(dpy, d, gc(CRIMSON), 42, 39, 36, 2);
-        XFillRectangle(dpy, d, gc(CRIMSON), 42, 45, 36, 3);
-        XFillRectangle(dpy, d, gc(CRIMSON), 42, 52, 36, 3);
-        XFillRectangle(dpy, d, gc(CRIMSON), 49, 30, 22, 68);
-        XFillRectangle(dpy, d, gc(BLACK), 51, 32, 18, 64);
-        XFillArc(dpy, d, gc(CRIMSON), 43, 73, 33, 37, 0, 360 * 64);
-        XFillArc(dpy, d, gc(BLACK), 45, 75, 29, 33, 0, 360 * 64);
-        XFillRectangle(dpy, d, gc(BLACK), 51, 32, 18, 66);
-        XFillRectangle(dpy, d, gc(RED), 52, 32, 16, 4);
-        XSegment rod[] = {{60, 91, 60, 78}, {61, 91, 61, 78}};
-        XDrawSegments(dpy, d, gc(BLUE), rod, 2);
-        XSegment rod2[] = {{60, 78, 60, 38}, {61, 78, 61, 38}};
-        XDrawSegments(dpy, d, gc(BLUE), rod2, 2);
-        XFillRectangle(dpy, d, gc(SILVER), 52, 31, 16, 7);
-        XFillRectangle(dpy, d, gc(BLUE), 52, 32, 16, 1);
-        XFillArc(dpy, d, gc(BLUE), 58, 36, 3, 3, 0, 360 * 64);
-        auto angle = [](double dx, double dy) {
-            long a = std::lround(std::atan2(dy * 25, dx * 26) * (180 * 64 / M_PI));
-            return int((a % 23040 + 23040) % 23040);
-        };
-        int start = angle(2 * -26 - 119, 182 - 2 * 141), end = angle(2 * 146 - 119, 182 - 2 * 141);
-        XFillArc(dpy, d, gc(GREEN), 47, 78, 25, 26, start, (end - start + 23040) % 23040);
-        XFillArc(dpy, d, gc(SILVER), 56, 88, 7, 6, 0, 360 * 64);
-        XCopyArea(dpy, d, g_scene.window, gc(BLACK), 0, 0, kWidth, kHeight, 0, 0);
-        XSync(dpy, False);
-    }
-    state.counters["per_frame"] = benchmark::Counter(
-        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void freeBrushes() {
+    for (HBRUSH b : g_brushes)
+        DeleteObject(b);
 }
 
 // SelectObject alone: no request at all, only the table and the context's copy of the tool.
 void BM_SelectObject_gdi(benchmark::State& state) {
     HDC dc = g_scene.memDc;
-    HGDIOBJ old = SelectObject(dc, g_tools[0].brush);
+    HGDIOBJ old = SelectObject(dc, g_brushes[0]);
     int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SelectObject(dc, g_tools[i].brush));
+        benchmark::DoNotOptimize(SelectObject(dc, g_brushes[i]));
         i = (i + 1) % 7;
     }
     SelectObject(dc, old);
 }
 
-BENCHMARK(BM_Frame_gdi)->UseRealTime();
-BENCHMARK(BM_Frame_xlib)->UseRealTime();
 BENCHMARK(BM_SelectObject_gdi);
 BENCHMARK(BM_Rectangle_gdi)->Arg(kSync)->Arg(kReadback)->UseRealTime();
 BENCHMARK(BM_Rectangle_xlib)->Arg(kSync)->Arg(kReadback)->UseRealTime();
@@ -341,9 +239,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_scene.open();
-    makeTools();
+    makeBrushes();
     benchmark::RunSpecifiedBenchmarks();
-    freeTools();
+    freeBrushes();
     g_scene.close();
     benchmark::Shutdown();
     PlatformCloseDisplay();

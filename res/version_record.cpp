@@ -4,6 +4,7 @@
 #include "version_record.h"
 
 #include "byte_writer.h"
+#include "little_endian.h"
 
 #include "resources.h"
 #include "torvane_version.h"
@@ -104,12 +105,6 @@ constexpr std::array<BYTE, kWritten.size> ExactRecord() {
 }
 constinit const std::array<BYTE, kWritten.size> kRecord = ExactRecord();
 
-WORD ReadWord(const BYTE* p) {
-    return WORD(p[0] | (p[1] << 8));
-}
-DWORD ReadDword(const BYTE* p) {
-    return DWORD(ReadWord(p)) | (DWORD(ReadWord(p + 2)) << 16);
-}
 std::size_t Align4(std::size_t n) {
     return (n + 3) & ~std::size_t(3);
 }
@@ -118,8 +113,8 @@ std::size_t Align4(std::size_t n) {
 std::optional<VersionBlock> ParseBlock(const BYTE* data, std::size_t at, std::size_t limit) {
     if (limit < at || limit - at < 4)
         return std::nullopt;
-    std::size_t cbBlock = ReadWord(data + at);
-    WORD cbValue = ReadWord(data + at + 2);
+    std::size_t cbBlock = le::word(data + at);
+    WORD cbValue = le::word(data + at + 2);
     if (cbBlock < 4 || cbBlock > limit - at)
         return std::nullopt;
     std::size_t end = at + cbBlock;
@@ -142,7 +137,7 @@ std::optional<VersionBlock> ParseBlock(const BYTE* data, std::size_t at, std::si
         std::optional<VersionBlock> parsed = ParseBlock(data, child, end);
         if (!parsed)
             return std::nullopt;
-        child = Align4(child + ReadWord(data + child));
+        child = Align4(child + le::word(data + child));
         block.children.push_back(std::move(*parsed));
     }
     return block;
@@ -166,7 +161,7 @@ DWORD VersionRecordSize() {
 
 std::optional<VersionBlock> ParseVersionRecord(const BYTE* data, std::size_t size) {
     std::optional<VersionBlock> root = ParseBlock(data, 0, size);
-    if (root && ReadWord(data) != size && Align4(ReadWord(data)) != size)
+    if (root && le::word(data) != size && Align4(le::word(data)) != size)
         return std::nullopt; // bytes left over after the root block
     return root;
 }
@@ -176,7 +171,7 @@ std::optional<VersionFixedInfo> ReadVersionFixedInfo(const VersionBlock& root) {
         return std::nullopt;
     DWORD fields[13];
     for (int i = 0; i < 13; ++i)
-        fields[i] = ReadDword(root.value + 4 * i);
+        fields[i] = le::dword(root.value + 4 * i);
     if (fields[0] != VS_FFI_SIGNATURE)
         return std::nullopt;
     return VersionFixedInfo{fields[0],  fields[1],  fields[2], fields[3], fields[4],
@@ -200,6 +195,6 @@ std::vector<std::pair<WORD, WORD>> ReadVersionTranslations(const VersionBlock& r
     const VersionBlock* list = var ? Child(*var, "Translation") : nullptr;
     if (list)
         for (std::size_t i = 0; i + 4 <= list->cbValue; i += 4)
-            pairs.emplace_back(ReadWord(list->value + i), ReadWord(list->value + i + 2));
+            pairs.emplace_back(le::word(list->value + i), le::word(list->value + i + 2));
     return pairs;
 }

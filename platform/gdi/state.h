@@ -5,7 +5,7 @@
 // bitmaps), figures.cpp (the primitives) and text.cpp.
 #pragma once
 
-#include "gdi/handle_table.h"
+#include "handle_table.h"
 #include "winsys_gdi.h"
 #include "winsys_testing.h"
 #include "x11/draw_driver.h"
@@ -90,7 +90,7 @@ struct Object {
     std::variant<std::monostate, Brush, Pen, Bitmap, Font, Dc> value;
 };
 
-using ObjectTable = HandleTable<Object>;
+using ObjectTable = platform::HandleTable<Object, 0x8000, 9>;
 // Defined in objects.cpp; reached inline, as every drawing call looks its handles up here.
 extern ObjectTable g_objectTable;
 inline ObjectTable& table() {

@@ -125,14 +125,13 @@ void paintStatic(HWND hwnd) {
         fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, p.brushes.sys(COLOR_WINDOWFRAME));
         return;
     }
-    bool owned = false;
-    HBRUSH bg = controlColor(hwnd, p.hdc(), CTLCOLOR_STATIC, COLOR_WINDOW, &owned);
+    BackgroundBrush bg = controlColor(hwnd, p.hdc(), CTLCOLOR_STATIC, COLOR_WINDOW);
     if (!(w = lookup(hwnd)))
         return;
     if (kind == SS_ICON) {
-        paintIcon(p, w, bg);
+        paintIcon(p, w, bg.get());
     } else {
-        fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, bg);
+        fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, bg.get());
         UINT format = DT_WORDBREAK | (kind == SS_CENTER  ? DT_CENTER
                                       : kind == SS_RIGHT ? DT_RIGHT
                                                          : DT_LEFT);
@@ -142,8 +141,6 @@ void paintStatic(HWND hwnd) {
         RECT r = p.client;
         DrawText(p.hdc(), w->text.c_str(), -1, &r, format);
     }
-    if (owned)
-        DeleteObject(bg);
 }
 
 // --- edit -----------------------------------------------------------------------------------
@@ -153,11 +150,10 @@ void paintEdit(HWND hwnd) {
     Wnd* w = lookup(hwnd);
     if (!w || !p.hdc())
         return;
-    bool owned = false;
-    HBRUSH bg = controlColor(hwnd, p.hdc(), CTLCOLOR_EDIT, COLOR_WINDOW, &owned);
+    BackgroundBrush bg = controlColor(hwnd, p.hdc(), CTLCOLOR_EDIT, COLOR_WINDOW);
     if (!(w = lookup(hwnd)))
         return;
-    fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, bg);
+    fill(p.hdc(), 0, 0, p.client.right, p.client.bottom, bg.get());
     // Text alignment other than left exists only in the multi-line style.
     UINT format = DT_NOPREFIX;
     if (w->style & ES_MULTILINE)
@@ -178,8 +174,6 @@ void paintEdit(HWND hwnd) {
         fill(p.hdc(), x, 0, x + 1, std::min<int>(tm.tmHeight, r.bottom),
              p.brushes.sys(COLOR_WINDOWTEXT));
     }
-    if (owned)
-        DeleteObject(bg);
 }
 
 // Typing: printable characters are appended, backspace removes the last one.
@@ -202,12 +196,6 @@ void editChar(HWND hwnd, unsigned ch) {
 }
 
 // --- button ---------------------------------------------------------------------------------
-
-bool isPushButton(const Wnd* w) {
-    return w && w->cls->proc == buttonProc &&
-           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
-            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-}
 
 // A push button with the focus is the default one while it has it; otherwise the button made
 // default by its style is.
@@ -246,8 +234,7 @@ void paintButton(HWND hwnd) {
     Wnd* w = lookup(hwnd);
     if (!w || !p.hdc())
         return;
-    bool owned = false;
-    HBRUSH bg = controlColor(hwnd, p.hdc(), CTLCOLOR_BTN, COLOR_BTNFACE, &owned);
+    BackgroundBrush bg = controlColor(hwnd, p.hdc(), CTLCOLOR_BTN, COLOR_BTNFACE);
     if (!(w = lookup(hwnd)))
         return;
     HDC hdc = p.hdc();
@@ -255,7 +242,7 @@ void paintButton(HWND hwnd) {
     int t = isDefaultLook(w) ? 2 : 1;
     bool pressed = w->pressed;
     // Outside the black frame's rounded corners the parent's background shows.
-    fill(hdc, 0, 0, cx, cy, bg);
+    fill(hdc, 0, 0, cx, cy, bg.get());
     HBRUSH frame = p.brushes.sys(COLOR_WINDOWFRAME);
     fill(hdc, 1, 0, cx - 1, t, frame);
     fill(hdc, 1, cy - t, cx - 1, cy, frame);
@@ -292,8 +279,6 @@ void paintButton(HWND hwnd) {
                 std::int16_t(std::min(fy + label.bottom + 2, b - 1))};
         focusRect(hdc, fr, p.brushes.sys(COLOR_BTNTEXT));
     }
-    if (owned)
-        DeleteObject(bg);
 }
 
 bool inside(const Wnd* w, LPARAM pos) {
@@ -354,16 +339,18 @@ void buttonLosesFocus(HWND hwnd) {
 
 } // namespace
 
-HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned) {
+bool isPushButton(const Wnd* w) {
+    return w && w->cls->proc == buttonProc &&
+           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
+            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+}
+
+BackgroundBrush controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor) {
     SetTextColor(hdc, GetSysColor(type == CTLCOLOR_BTN ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
     SetBkColor(hdc, GetSysColor(defaultColor));
     Wnd* w = lookup(hwnd);
     HWND parent = w ? w->parent : HWND(0);
-    HBRUSH brush =
-        parent ? HBRUSH(LOWORD(DWORD(SendMessage(parent, WM_CTLCOLOR, hdc, MAKELONG(hwnd, type)))))
-               : HBRUSH(0);
-    *owned = brush == 0;
-    return brush ? brush : CreateSolidBrush(GetSysColor(defaultColor));
+    return BackgroundBrush(parent ? askColor(parent, hdc, hwnd, type) : HBRUSH(0), defaultColor);
 }
 
 // The template's box only places an icon static: its size is the icon's.

@@ -64,12 +64,6 @@ HFONT templateFont(const DLGTEMPLATE& t) {
     return font;
 }
 
-bool isPushButton(const Wnd* w) {
-    return sameName(w->cls->name.c_str(), "button") &&
-           ((w->style & BS_TYPEMASK) == BS_PUSHBUTTON ||
-            (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
-}
-
 // The dialog's controls as the keyboard rules see them; `focus` gets the index of the one
 // holding the focus (-1 for none).
 std::vector<dlgkeys::Control> controlsOf(const Wnd* dlg, std::vector<HWND>* handles, int* focus) {
@@ -191,16 +185,10 @@ LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
         // The dialog asks itself for its background, as its controls ask it.
         HDC hdc = HDC(wParam);
-        HBRUSH brush = HBRUSH(
-            LOWORD(DWORD(SendMessage(hwnd, WM_CTLCOLOR, hdc, MAKELONG(hwnd, CTLCOLOR_DLG)))));
-        bool owned = brush == 0;
-        if (owned)
-            brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        BackgroundBrush brush(askColor(hwnd, hdc, hwnd, CTLCOLOR_DLG), COLOR_WINDOW);
         RECT r;
         GetClientRect(hwnd, &r);
-        FillRect(hdc, &r, brush);
-        if (owned)
-            DeleteObject(brush);
+        FillRect(hdc, &r, brush.get());
         return 1;
     }
     case WM_CLOSE:

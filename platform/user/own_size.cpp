@@ -15,22 +15,12 @@ namespace user {
 namespace {
 
 // The background a window's area beyond its layout is painted in: a dialog's answer to its
-// colour request, or its class brush. `owned` says the caller deletes it.
-HBRUSH backgroundOf(HWND hwnd, HDC hdc, bool* owned) {
+// colour request, or its class brush.
+BackgroundBrush backgroundOf(HWND hwnd, HDC hdc) {
     Wnd* w = lookup(hwnd);
-    HBRUSH brush = 0;
-    int sysColor = COLOR_WINDOW;
-    if (w->isDialog) {
-        brush = HBRUSH(
-            LOWORD(DWORD(SendMessage(hwnd, WM_CTLCOLOR, hdc, MAKELONG(hwnd, CTLCOLOR_DLG)))));
-    } else if (HBRUSH background = w->cls->background) {
-        if (background <= COLOR_BTNHIGHLIGHT + 1)
-            sysColor = background - 1; // a system colour index plus one
-        else
-            brush = background;
-    }
-    *owned = brush == 0;
-    return *owned ? CreateSolidBrush(GetSysColor(sysColor)) : brush;
+    if (w->isDialog)
+        return BackgroundBrush(askColor(hwnd, hdc, hwnd, CTLCOLOR_DLG), COLOR_WINDOW);
+    return classBackground(w->cls->background, COLOR_WINDOW);
 }
 
 } // namespace
@@ -58,8 +48,7 @@ void paintBeyondLayout(HWND hwnd, const RECT& exposed) {
     if (exposed.right <= cx && exposed.bottom <= cy)
         return;
     HDC hdc = GetDC(hwnd);
-    bool owned = false;
-    HBRUSH brush = backgroundOf(hwnd, hdc, &owned);
+    BackgroundBrush brush = backgroundOf(hwnd, hdc);
     // Right of the layout, full height of the area; below it, the width of the layout.
     RECT right{std::int16_t(std::max<int>(exposed.left, cx)), exposed.top, exposed.right,
                exposed.bottom};
@@ -67,9 +56,7 @@ void paintBeyondLayout(HWND hwnd, const RECT& exposed) {
                std::int16_t(std::min<int>(exposed.right, cx)), exposed.bottom};
     for (const RECT& r : {right, below})
         if (r.left < r.right && r.top < r.bottom)
-            FillRect(hdc, &r, brush);
-    if (owned)
-        DeleteObject(brush);
+            FillRect(hdc, &r, brush.get());
     ReleaseDC(hwnd, hdc);
 }
 

@@ -36,20 +36,32 @@ void invalidate(HWND hwnd, const RECT* rect, bool erase) {
     w->erase = w->erase || erase;
 }
 
-// The class background: a brush, or a system colour index plus one.
+BackgroundBrush::BackgroundBrush(HBRUSH given, int sysColor)
+    : brush_(given ? given : CreateSolidBrush(GetSysColor(sysColor))), owned_(given == 0) {}
+
+BackgroundBrush::~BackgroundBrush() {
+    if (owned_)
+        DeleteObject(brush_);
+}
+
+BackgroundBrush classBackground(HBRUSH background, int sysColor) {
+    if (background != 0 && background <= COLOR_BTNHIGHLIGHT + 1)
+        return BackgroundBrush(0, background - 1);
+    return BackgroundBrush(background, sysColor);
+}
+
+HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type) {
+    return HBRUSH(LOWORD(DWORD(SendMessage(to, WM_CTLCOLOR, hdc, MAKELONG(from, type)))));
+}
+
 LRESULT eraseWithClassBrush(HWND hwnd, HDC hdc) {
     Wnd* w = lookup(hwnd);
     if (!w || !w->cls->background)
         return 0;
-    HBRUSH brush = w->cls->background;
-    bool owned = brush <= COLOR_BTNHIGHLIGHT + 1;
-    if (owned)
-        brush = CreateSolidBrush(GetSysColor(brush - 1));
+    BackgroundBrush brush = classBackground(w->cls->background, COLOR_WINDOW);
     RECT r;
     GetClientRect(hwnd, &r);
-    FillRect(hdc, &r, brush);
-    if (owned)
-        DeleteObject(brush);
+    FillRect(hdc, &r, brush.get());
     return 1;
 }
 

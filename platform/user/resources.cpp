@@ -4,8 +4,12 @@
 // property and the icon static use.
 #include "user_internal.h"
 
+#include "icon_image.h"
+#include "little_endian.h"
+
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace user {
@@ -25,50 +29,20 @@ struct Icon {
 std::vector<Icon> g_icons;
 std::vector<const void*> g_iconGroups; // the group each icon came from: one icon per group
 
-WORD word(const BYTE* p) {
-    return WORD(p[0] | (p[1] << 8));
-}
-DWORD dword(const BYTE* p) {
-    return DWORD(word(p)) | (DWORD(word(p + 2)) << 16);
-}
-
-// A device-independent icon image: header, palette, colour rows and transparency mask, both
-// bottom-up with rows padded to four bytes. Palette depths of 1, 4 and 8 bits are read.
-bool decodeIconImage(const BYTE* data, DWORD size, Icon* out) {
-    if (size < 40 || dword(data) < 40)
+// The strict decoding the icon export also uses, so the window's icon and the desktop's icons
+// accept and refuse the same bytes; a transparent pixel is 0.
+bool decodeIcon(const BYTE* data, DWORD size, Icon* out) {
+    std::optional<IconPixels> pixels = DecodeIconImage(data, size);
+    if (!pixels)
         return false;
-    DWORD headerSize = dword(data);
-    int width = int(dword(data + 4));
-    int height = int(dword(data + 8)) / 2; // the height counts colour rows and mask rows
-    int bits = word(data + 14);
-    DWORD colorsUsed = dword(data + 32);
-    if (width <= 0 || height <= 0 || width > 256 || height > 256 ||
-        (bits != 1 && bits != 4 && bits != 8))
-        return false;
-    DWORD colors = colorsUsed ? colorsUsed : (1u << bits);
-    std::size_t paletteAt = headerSize;
-    std::size_t colorRow = std::size_t((width * bits + 31) / 32 * 4);
-    std::size_t maskRow = std::size_t((width + 31) / 32 * 4);
-    std::size_t colorAt = paletteAt + 4 * colors;
-    std::size_t maskAt = colorAt + colorRow * std::size_t(height);
-    if (colors > 256 || maskAt + maskRow * std::size_t(height) > size)
-        return false;
-    out->width = width;
-    out->height = height;
-    out->argb.assign(std::size_t(width * height), 0);
-    for (int y = 0; y < height; ++y) {
-        const BYTE* row = data + colorAt + colorRow * std::size_t(height - 1 - y);
-        const BYTE* mask = data + maskAt + maskRow * std::size_t(height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            int bitPos = x * bits;
-            unsigned index = (row[bitPos / 8] >> (8 - bits - bitPos % 8)) & ((1u << bits) - 1);
-            if (index >= colors)
-                index = 0;
-            const BYTE* q = data + paletteAt + 4 * index; // blue, green, red, unused
-            bool transparent = (mask[x / 8] >> (7 - x % 8)) & 1;
-            std::uint32_t rgb = (std::uint32_t(q[2]) << 16) | (std::uint32_t(q[1]) << 8) | q[0];
-            out->argb[std::size_t(y * width + x)] = transparent ? 0u : (0xFF000000u | rgb);
-        }
+    out->width = pixels->width;
+    out->height = pixels->height;
+    out->argb.assign(pixels->indices.size(), 0);
+    for (std::size_t i = 0; i < out->argb.size(); ++i) {
+        const BYTE* p = pixels->rgba.data() + 4 * i;
+        if (p[3] != 0)
+            out->argb[i] =
+                0xFF000000u | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
     }
     return true;
 }
@@ -120,17 +94,17 @@ HICON LoadIcon(HINSTANCE instance, const char* name) {
     using namespace user;
     DWORD size = 0;
     auto group = static_cast<const BYTE*>(findResource(instance, RT_GROUP_ICON, name, &size));
-    if (!group || size < 6 + 14 || word(group + 4) == 0)
+    if (!group || size < 6 + 14 || le::word(group + 4) == 0)
         return 0;
     for (std::size_t i = 0; i < g_iconGroups.size(); ++i)
         if (g_iconGroups[i] == group)
             return HICON(i + 1);
-    WORD imageId = word(group + 6 + 12);
+    WORD imageId = le::word(group + 6 + 12);
     DWORD imageSize = 0;
     auto image = static_cast<const BYTE*>(
         findResource(instance, RT_ICON, MAKEINTRESOURCE(imageId), &imageSize));
     Icon icon;
-    if (!image || !decodeIconImage(image, imageSize, &icon) || g_icons.size() >= 0xFFFF)
+    if (!image || !decodeIcon(image, imageSize, &icon) || g_icons.size() >= 0xFFFF)
         return 0;
     g_icons.push_back(std::move(icon));
     g_iconGroups.push_back(group);

@@ -128,6 +128,26 @@ bool isDescendant(HWND ancestor, HWND hwnd);
 void setActiveTopLevel(HWND top); // the top-level window that holds the layer's focus
 void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
 void invalidate(HWND hwnd, const RECT* rect, bool erase);
+
+// Painting (paint.cpp). The brush a background is painted with: the one given, or where that
+// is 0 a new solid brush of a system colour, deleted when this goes.
+class BackgroundBrush {
+  public:
+    BackgroundBrush(HBRUSH given, int sysColor);
+    BackgroundBrush(const BackgroundBrush&) = delete;
+    BackgroundBrush& operator=(const BackgroundBrush&) = delete;
+    ~BackgroundBrush();
+    HBRUSH get() const { return brush_; }
+
+  private:
+    HBRUSH brush_;
+    bool owned_;
+};
+// A class background as stored (a brush, or a system colour index plus one); `sysColor` where
+// the class has none.
+BackgroundBrush classBackground(HBRUSH background, int sysColor);
+// The answer of `to` to WM_CTLCOLOR for `from` of `type`: a brush, or 0 for the default.
+HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type);
 bool keyShiftDown(); // Shift as of the last key message removed from the queue
 // True once after a termination signal, with the window it should close, as soon as that
 // window is enabled; until then the modal box that keeps it disabled is asked to end with IDOK.
@@ -147,11 +167,12 @@ LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonProc(HWND, UINT, WPARAM, LPARAM);
+bool isPushButton(const Wnd* w); // a button control of push or default push style; false for null
 void controlTextChanged(HWND hwnd);
 void staticOwnSize(Wnd* w); // an icon static takes its icon's size, before its X window exists
-// The brush a control paints its background with: its parent's answer to WM_CTLCOLOR, or a new
-// brush of the default colour, which `owned` tells the caller to delete after painting.
-HBRUSH controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor, bool* owned);
+// The brush a control paints its background with: its parent's answer to WM_CTLCOLOR, or a
+// brush of the default colour.
+BackgroundBrush controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor);
 
 // Resources.
 const void* findResource(HINSTANCE instance, WORD type, const char* name, DWORD* size);

@@ -3,6 +3,7 @@
 // windows to HWNDs, and the window classes with RegisterClass and LoadCursor.
 #include "user_internal.h"
 
+#include "handle_table.h"
 #include "winsys_testing.h"
 
 #include <algorithm>
@@ -10,79 +11,40 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 
 namespace user {
 namespace {
 
-// A handle is (generation << 10) | slot, with bit 15 always clear: the drawing half's handles
-// have it set, so neither half mistakes the other's handles for its own. Slot 0 and
-// generation 0 are never used, so no handle is 0; a freed slot goes to the back of the free
-// list, which keeps old handles stale for as long as possible.
-constexpr int kSlotBits = 10;
-constexpr int kSlots = 1 << kSlotBits;
-constexpr int kGenerations = 1 << (15 - kSlotBits);
-
-struct Slot {
-    std::unique_ptr<Wnd> wnd;
-    std::uint8_t generation = 1;
-};
-
-std::vector<Slot> g_slots(kSlots);
-std::deque<int> g_free = [] {
-    std::deque<int> d;
-    for (int i = 1; i < kSlots; ++i)
-        d.push_back(i);
-    return d;
-}();
-int g_live = 0;
+// Window handles keep bit 15 clear, the drawing half's have it set.
+platform::HandleTable<std::unique_ptr<Wnd>, 0, 10> g_windows;
 std::unordered_map<x11::Id, HWND> g_byXid;
 std::vector<HWND> g_order;
 
 std::deque<WindowClass> g_classes; // a deque keeps class records in place as it grows
 
-int slotOf(HWND h) {
-    return h & (kSlots - 1);
-}
-int generationOf(HWND h) {
-    return h >> kSlotBits;
-}
-
 } // namespace
 
 Wnd* lookup(HWND hwnd) {
-    int slot = slotOf(hwnd);
-    if (slot == 0)
-        return nullptr;
-    Slot& s = g_slots[std::size_t(slot)];
-    if (!s.wnd || s.generation != generationOf(hwnd))
-        return nullptr;
-    return s.wnd.get();
+    std::unique_ptr<Wnd>* w = g_windows.find(hwnd);
+    return w ? w->get() : nullptr;
 }
 
 Wnd* allocWnd() {
-    if (g_free.empty())
+    HWND hwnd = g_windows.add(std::make_unique<Wnd>());
+    if (hwnd == 0)
         return nullptr;
-    int slot = g_free.front();
-    g_free.pop_front();
-    Slot& s = g_slots[std::size_t(slot)];
-    s.wnd = std::make_unique<Wnd>();
-    s.wnd->self = HWND((s.generation << kSlotBits) | slot);
-    g_order.push_back(s.wnd->self);
-    ++g_live;
-    return s.wnd.get();
+    Wnd* w = lookup(hwnd);
+    w->self = hwnd;
+    g_order.push_back(hwnd);
+    return w;
 }
 
 void freeWnd(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
+    if (!g_windows.remove(hwnd))
         return;
-    Slot& s = g_slots[std::size_t(slotOf(hwnd))];
-    s.wnd.reset();
-    s.generation = std::uint8_t(s.generation + 1 == kGenerations ? 1 : s.generation + 1);
-    g_free.push_back(slotOf(hwnd));
     g_order.erase(std::remove(g_order.begin(), g_order.end(), hwnd), g_order.end());
-    --g_live;
 }
 
 HWND windowOfXid(x11::Id xid) {
@@ -147,7 +109,7 @@ int mulDiv(int a, int b, int c) {
 } // namespace user
 
 int UserLiveWindows() {
-    return user::g_live;
+    return user::g_windows.live();
 }
 
 BOOL RegisterClass(const WNDCLASS* wc) {

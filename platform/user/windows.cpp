@@ -3,6 +3,7 @@
 // texts, instance words and the geometry the layer keeps itself so that point mapping needs no
 // round trip. Start at createWindow and DestroyWindow.
 #include "gdi/gdi_internal.h"
+#include "little_endian.h"
 #include "user_internal.h"
 
 #include "winsys_display.h"
@@ -377,7 +378,7 @@ WORD GetWindowWord(HWND hwnd, int index) {
     }
     if (index < 0 || std::size_t(index) + 2 > w->extra.size())
         return 0;
-    return WORD(w->extra[std::size_t(index)] | (w->extra[std::size_t(index) + 1] << 8));
+    return le::word(w->extra.data() + index);
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {

@@ -4,6 +4,7 @@
 // window_events.cpp. Start at createWindow.
 #include "x11/window_driver.h"
 
+#include "x11/atoms.h"
 #include "x11/display.h"
 
 #include <X11/Xatom.h>
@@ -21,40 +22,9 @@
 namespace x11::drv {
 namespace {
 
-// Atoms are interned once per connection, all in one round trip.
-struct Atoms {
-    Display* owner = nullptr;
-    Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmPid, netWmIcon, motifHints,
-        netWmState, netWmStateModal, netWmWindowType, typeDialog, typeNormal;
-};
-Atoms g_atoms;
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
 int g_wakeFd = -1; // see wakeOn
-
-const Atoms& atoms() {
-    Display* dpy = display();
-    if (g_atoms.owner != dpy) {
-        static const char* const kNames[] = {"WM_PROTOCOLS",
-                                             "WM_DELETE_WINDOW",
-                                             "_NET_WM_NAME",
-                                             "UTF8_STRING",
-                                             "_NET_WM_PID",
-                                             "_NET_WM_ICON",
-                                             "_MOTIF_WM_HINTS",
-                                             "_NET_WM_STATE",
-                                             "_NET_WM_STATE_MODAL",
-                                             "_NET_WM_WINDOW_TYPE",
-                                             "_NET_WM_WINDOW_TYPE_DIALOG",
-                                             "_NET_WM_WINDOW_TYPE_NORMAL"};
-        constexpr int kCount = int(sizeof kNames / sizeof kNames[0]);
-        Atom a[kCount] = {};
-        XInternAtoms(dpy, const_cast<char**>(kNames), kCount, False, a);
-        g_atoms =
-            Atoms{dpy, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]};
-    }
-    return g_atoms;
-}
 
 Cursor arrowCursor() {
     if (g_arrowOwner != display()) {

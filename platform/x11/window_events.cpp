@@ -5,6 +5,8 @@
 // they cause. Start at nextEvent.
 #include "x11/window_driver.h"
 
+#include "winsys_user.h"
+#include "x11/atoms.h"
 #include "x11/display.h"
 
 #include <X11/XKBlib.h>
@@ -26,33 +28,33 @@ unsigned virtualKeyOf(KeySym sym) {
     if (sym >= XK_0 && sym <= XK_9)
         return unsigned('0' + (sym - XK_0));
     if (sym >= XK_F1 && sym <= XK_F12)
-        return unsigned(0x70 + (sym - XK_F1));
+        return unsigned(VK_F1 + (sym - XK_F1));
     switch (sym) {
-    case XK_BackSpace: return 0x08;
+    case XK_BackSpace: return VK_BACK;
     case XK_Tab:
-    case XK_ISO_Left_Tab: return 0x09;
+    case XK_ISO_Left_Tab: return VK_TAB;
     case XK_Return:
-    case XK_KP_Enter: return 0x0D;
+    case XK_KP_Enter: return VK_RETURN;
     case XK_Shift_L:
-    case XK_Shift_R: return 0x10;
+    case XK_Shift_R: return VK_SHIFT;
     case XK_Control_L:
-    case XK_Control_R: return 0x11;
+    case XK_Control_R: return VK_CONTROL;
     case XK_Alt_L:
     case XK_Alt_R:
     case XK_Meta_L:
-    case XK_Meta_R: return 0x12;
-    case XK_Escape: return 0x1B;
-    case XK_space: return 0x20;
-    case XK_Prior: return 0x21;
-    case XK_Next: return 0x22;
-    case XK_End: return 0x23;
-    case XK_Home: return 0x24;
-    case XK_Left: return 0x25;
-    case XK_Up: return 0x26;
-    case XK_Right: return 0x27;
-    case XK_Down: return 0x28;
-    case XK_Insert: return 0x2D;
-    case XK_Delete: return 0x2E;
+    case XK_Meta_R: return VK_MENU;
+    case XK_Escape: return VK_ESCAPE;
+    case XK_space: return VK_SPACE;
+    case XK_Prior: return VK_PRIOR;
+    case XK_Next: return VK_NEXT;
+    case XK_End: return VK_END;
+    case XK_Home: return VK_HOME;
+    case XK_Left: return VK_LEFT;
+    case XK_Up: return VK_UP;
+    case XK_Right: return VK_RIGHT;
+    case XK_Down: return VK_DOWN;
+    case XK_Insert: return VK_INSERT;
+    case XK_Delete: return VK_DELETE;
     default: return 0;
     }
 }
@@ -212,14 +214,8 @@ bool translateExpose(XEvent& ev, Event* out) {
 
 bool translateClientMessage(XEvent& ev, Event* out) {
     XClientMessageEvent& c = ev.xclient;
-    static Display* owner = nullptr;
-    static Atom protocols = None, deleteWindow = None;
-    if (owner != c.display) {
-        owner = c.display;
-        protocols = XInternAtom(c.display, "WM_PROTOCOLS", False);
-        deleteWindow = XInternAtom(c.display, "WM_DELETE_WINDOW", False);
-    }
-    if (c.message_type != protocols || c.format != 32 || Atom(c.data.l[0]) != deleteWindow)
+    const Atoms& a = atoms();
+    if (c.message_type != a.wmProtocols || c.format != 32 || Atom(c.data.l[0]) != a.wmDeleteWindow)
         return false;
     out->kind = EventKind::CloseRequest;
     out->window = Id(c.window);

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The display servers the program is tried on besides Xvfb, each started privately for one test:
-// Xephyr nested in the test's Xvfb, Xvnc (alone, or with a viewer on the test's Xvfb), and
-// Xwayland under weston's headless compositor. Each runs in a process group of its own, which
-// is ended with the object, and also when the test program dies.
+// The display servers the program is tried on besides Xvfb, each started privately for one test
+// from the shared recipe table: Xephyr nested in the test's Xvfb, Xvnc (alone, or with a viewer
+// on the test's Xvfb), and Xwayland under weston's headless compositor. Each runs in a process
+// group of its own, which is ended with the object, and also when the test program dies.
 #pragma once
 
+#include "display_recipes.h"
+#include "private_server.h"
+
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -24,17 +28,21 @@ class ServerGroup {
     // not come within `seconds` (error() then says why). Without it returns "" at once.
     std::string start(std::vector<std::string> argv, const std::vector<std::string>& env,
                       const std::string& log, bool displayFd, double seconds = 20);
-    void stop(); // every group started, SIGTERM then SIGKILL
+    // Starts the named recipe of the shared table (see display_recipes.h) and waits until it is
+    // ready; returns the display it made, "" when it makes none or failed (error() then says why).
+    std::string startRecipe(const std::string& name, const xserver::Values& values,
+                            double seconds = 20);
+    void stop(); // every group started, the last started first
     const std::string& error() const { return error_; }
     void setError(const std::string& why) { error_ = why; }
 
   private:
-    std::vector<pid_t> groups_;
+    std::vector<std::unique_ptr<xserver::Server>> servers_;
     std::string error_;
 };
 
 // Whether a program is found in PATH: a server that is not installed is a skip, not a failure.
-bool installed(const std::string& program);
+using xserver::installed;
 
 // A private directory under /tmp, mode 0700, removed with everything in it.
 class TempDir {
@@ -56,9 +64,9 @@ std::string startXvnc(ServerGroup& g, const TempDir& dir);
 std::string startXvncWithViewer(ServerGroup& g, const std::string& host, const TempDir& dir);
 std::string startXwayland(ServerGroup& g, const TempDir& dir);
 
-void sleepSeconds(double seconds);
+using xserver::sleepSeconds;
 
 // The last lines of a log file, for messages.
-std::string tail(const std::string& path, int lines = 3);
+using xserver::tail;
 
 } // namespace displays

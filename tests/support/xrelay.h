@@ -5,9 +5,9 @@
 // server's answers still come through.
 #pragma once
 
-#include <atomic>
+#include "display_relay.h"
+
 #include <string>
-#include <thread>
 
 namespace testsupport {
 
@@ -15,23 +15,19 @@ class XRelay {
   public:
     // Listens on a free display number and relays to `target` (":N" of a local server).
     explicit XRelay(const std::string& target);
-    ~XRelay();
+    ~XRelay() = default;
     XRelay(const XRelay&) = delete;
     XRelay& operator=(const XRelay&) = delete;
 
     const std::string& display() const { return display_; } // ":N"; empty when none could be had
     // Shuts every client's socket for reading: its writes from now on fail with EPIPE.
-    void stopReading() { stopReading_ = true; }
+    void stopReading() { relay_.stopReading(); }
 
   private:
-    void run();
-
-    int listener_ = -1;
-    int targetNumber_ = 0;
+    xserver::DisplayClaim claim_;
     std::string display_;
-    std::atomic<bool> stopReading_{false};
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
+    xserver::RelayHooks passOn_; // bytes pass unchanged and at once
+    xserver::Relay relay_;
 };
 
 } // namespace testsupport

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A private Xvfb for one test program: started on a free display number chosen by the server
 // itself (-displayfd), stopped when the program ends, also when a test fails or the program
-// dies (the server gets SIGTERM when its parent goes away).
+// dies (the server gets SIGTERM when its parent goes away). It runs in a session of its own.
 #pragma once
+
+#include "private_server.h"
 
 #include <string>
 #include <sys/types.h>
@@ -21,14 +23,13 @@ class Xvfb {
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
 
-    const std::string& display() const { return display_; } // ":N"
+    const std::string& display() const { return server_.display(); } // ":N"
     const std::string& error() const { return error_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return server_.pid(); }
     void kill(); // stops the server now (fault tests)
 
   private:
-    pid_t pid_ = -1;
-    std::string display_;
+    xserver::Server server_;
     std::string error_;
 };
 

@@ -218,14 +218,34 @@ TEST_F(ResIconPicture, PistonRodPinAndWebSitInOrder) {
     EXPECT_GT(pic.count(webBottom + 1, RED), 0) << "down to the crankcase's base";
 }
 
-// The decoder is what the icon export relies on: it must refuse what it cannot read rather
-// than read past the bytes it was given.
+// The decoder is what the icon export and the window's icon rely on: it must refuse what it
+// cannot read rather than read past the bytes it was given, and LoadIcon must refuse the same
+// bytes, so the desktop's icons and the window's icon never disagree.
 TEST(ResIconDecode, RefusesImagesItCannotRead) {
     const RESOURCE* r = IconImage();
+    const RESOURCE* group = FindTableResource(RT_GROUP_ICON, "TORVANE");
     ASSERT_NE(r, nullptr);
+    ASSERT_NE(group, nullptr);
     std::vector<BYTE> good(static_cast<const BYTE*>(r->data),
                            static_cast<const BYTE*>(r->data) + r->size);
     ASSERT_TRUE(DecodeIconImage(good.data(), good.size()).has_value());
+
+    // LoadIcon keeps one icon per group directory, so each image gets a group of its own.
+    std::vector<std::vector<BYTE>> kept;
+    const HINSTANCE instance = HINSTANCE(0x7E57);
+    auto windowIcon = [&](const std::vector<BYTE>& image) {
+        const auto* groupBytes = static_cast<const BYTE*>(group->data);
+        kept.emplace_back(groupBytes, groupBytes + group->size);
+        const RESOURCE table[] = {
+            {RT_GROUP_ICON, "ICON", kept.back().data(), DWORD(kept.back().size())},
+            {RT_ICON, MAKEINTRESOURCE(1), image.data(), DWORD(image.size())},
+        };
+        SetResourceTable(instance, table, 2);
+        HICON icon = LoadIcon(instance, "ICON");
+        SetResourceTable(instance, nullptr, 0);
+        return icon;
+    };
+    EXPECT_NE(windowIcon(good), 0);
 
     struct Case {
         const char* what;
@@ -234,10 +254,12 @@ TEST(ResIconDecode, RefusesImagesItCannotRead) {
     };
     const Case cases[] = {
         {"one byte short", SIZE_MAX, 0},
+        {"two planes", 12, 2},
         {"24 bits a pixel", 14, 24},
         {"compressed", 16, 1},
         {"odd stacked height", 8, 63},
         {"more colours than the bits hold", 32, 17},
+        {"pixels beyond a two-colour palette", 32, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,5 +269,6 @@ TEST(ResIconDecode, RefusesImagesItCannotRead) {
         else
             bad[c.offset] = c.value;
         EXPECT_FALSE(DecodeIconImage(bad.data(), bad.size()).has_value());
+        EXPECT_EQ(windowIcon(bad), 0);
     }
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The object table of the drawing half: a fixed array of slots handed out as 16-bit handles.
+// A fixed array of slots handed out as 16-bit handles, the table of the drawing half's objects
+// and of the window half's windows.
 //
-// A handle is  1 | generation (6 bits) | slot index (9 bits). Bit 15 is always set, so a
-// handle of the drawing half is never 0 and never equals a handle of the window half (whose
-// handles keep bit 15 clear). The generation of a slot grows each time the slot is freed, so a
-// handle kept after its object died names a slot whose generation has moved on and is refused.
-// Freed slots are reused oldest first, which keeps a stale handle from matching again until its
-// slot has been through all 64 generations.
+// A handle is  tag (bit 15) | generation | slot index (IndexBits bits). The drawing half's
+// handles have bit 15 set and the window half's have it clear, so neither half takes the
+// other's handles for its own. With the tag clear, slot 0 is never handed out, so no handle is
+// 0. The generation of a slot grows each time the slot is freed, so a handle kept after its
+// object died names a slot whose generation has moved on and is refused. Freed slots are reused
+// oldest first, which keeps a stale handle from matching again until its slot has been through
+// all its generations.
 //
 // The table knows nothing of what it holds; the payload's kind is checked by the caller.
 #pragma once
@@ -17,27 +19,33 @@
 #include <cstdint>
 #include <utility>
 
-namespace gdi {
+namespace platform {
 
-template <class Payload> class HandleTable {
+template <class Payload, HANDLE Tag, int IndexBits> class HandleTable {
+    static_assert(Tag == 0 || Tag == 0x8000, "the tag is bit 15, set or clear");
+    static_assert(IndexBits > 0 && IndexBits < 15);
+    static constexpr int kSlots = 1 << IndexBits;
+    static constexpr int kFirst = Tag == 0 ? 1 : 0; // slot 0 would give handle 0
+
   public:
-    static constexpr int kIndexBits = 9;
-    static constexpr int kCapacity = 1 << kIndexBits;
-    static constexpr HANDLE kTag = 0x8000;
-    static constexpr unsigned kGenerations = 64;
+    static constexpr int kIndexBits = IndexBits;
+    static constexpr int kCapacity = kSlots - kFirst;
+    static constexpr HANDLE kTag = Tag;
+    static constexpr unsigned kGenerations = 1u << (15 - IndexBits);
 
     HandleTable() { reset(); }
 
     // Forgets every object (the caller has released their resources first). Handles issued
     // before stay refused afterwards, as if each object had been removed.
     void reset() {
-        for (int i = 0; i < kCapacity; ++i) {
+        for (int i = 0; i < kSlots; ++i) {
             if (slots_[i].live)
                 slots_[i].generation = std::uint8_t((slots_[i].generation + 1) % kGenerations);
             slots_[i].live = false;
             slots_[i].payload = Payload{};
-            queue_[i] = std::uint16_t(i);
         }
+        for (int i = 0; i < kCapacity; ++i)
+            queue_[i] = std::uint16_t(kFirst + i);
         head_ = 0;
         count_ = kCapacity;
     }
@@ -57,9 +65,9 @@ template <class Payload> class HandleTable {
 
     // The object behind a handle, or nullptr for 0, a foreign value or a stale handle.
     Payload* find(HANDLE h) {
-        if (!(h & kTag))
+        if ((h & 0x8000) != kTag)
             return nullptr;
-        unsigned index = h & (kCapacity - 1);
+        unsigned index = h & (kSlots - 1);
         Slot& s = slots_[index];
         if (!s.live || s.generation != ((h >> kIndexBits) & (kGenerations - 1)))
             return nullptr;
@@ -70,7 +78,7 @@ template <class Payload> class HandleTable {
     bool remove(HANDLE h) {
         if (!find(h))
             return false;
-        unsigned index = h & (kCapacity - 1);
+        unsigned index = h & (kSlots - 1);
         Slot& s = slots_[index];
         s.live = false;
         s.payload = Payload{};
@@ -80,9 +88,12 @@ template <class Payload> class HandleTable {
         return true;
     }
 
+    // How many objects are alive.
+    int live() const { return kCapacity - count_; }
+
     // Calls fn(handle, payload) for every live object, in slot order.
     template <class Fn> void forEach(Fn&& fn) {
-        for (int i = 0; i < kCapacity; ++i)
+        for (int i = 0; i < kSlots; ++i)
             if (slots_[i].live)
                 fn(handleOf(std::uint16_t(i)), slots_[i].payload);
     }
@@ -98,10 +109,10 @@ template <class Payload> class HandleTable {
         return HANDLE(kTag | (unsigned(slots_[index].generation) << kIndexBits) | index);
     }
 
-    std::array<Slot, kCapacity> slots_{};
+    std::array<Slot, kSlots> slots_{};
     std::array<std::uint16_t, kCapacity> queue_{}; // free slots, oldest first (a ring)
     int head_ = 0;
     int count_ = 0;
 };
 
-} // namespace gdi
+} // namespace platform

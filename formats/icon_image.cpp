@@ -3,14 +3,9 @@
 // desktop's icon sizes, kept crisp.
 #include "icon_image.h"
 
-namespace {
+#include "little_endian.h"
 
-DWORD ReadDword(const BYTE* p) {
-    return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
-WORD ReadWord(const BYTE* p) {
-    return WORD(p[0] | (p[1] << 8));
-}
+namespace {
 
 // Bitmap rows are padded to whole 32-bit words.
 std::size_t RowBytes(int width, int bits) {
@@ -19,16 +14,16 @@ std::size_t RowBytes(int width, int bits) {
 
 } // namespace
 
-std::optional<IconPixels> DecodeIconImage(const BYTE* data, std::size_t size) {
+std::optional<IconPixels> DecodeIconImage(const std::uint8_t* data, std::size_t size) {
     if (size < 40)
         return std::nullopt;
-    DWORD headerSize = ReadDword(data);
-    auto width = std::int32_t(ReadDword(data + 4));
-    auto doubledHeight = std::int32_t(ReadDword(data + 8)); // colour image and mask stacked
-    WORD planes = ReadWord(data + 12);
-    WORD bits = ReadWord(data + 14);
-    DWORD compression = ReadDword(data + 16);
-    DWORD colorsUsed = ReadDword(data + 32);
+    std::uint32_t headerSize = le::dword(data);
+    auto width = std::int32_t(le::dword(data + 4));
+    auto doubledHeight = std::int32_t(le::dword(data + 8)); // colour image and mask stacked
+    std::uint16_t planes = le::word(data + 12);
+    std::uint16_t bits = le::word(data + 14);
+    std::uint32_t compression = le::dword(data + 16);
+    std::uint32_t colorsUsed = le::dword(data + 32);
     if (headerSize < 40 || headerSize > size || planes != 1 || compression != 0)
         return std::nullopt;
     if (bits != 1 && bits != 4 && bits != 8)
@@ -54,16 +49,16 @@ std::optional<IconPixels> DecodeIconImage(const BYTE* data, std::size_t size) {
     out.rgba.resize(out.indices.size() * 4);
     for (int y = 0; y < height; ++y) {
         std::size_t stored = std::size_t(height - 1 - y); // rows are stored bottom-up
-        const BYTE* colorRow = data + xorAt + stored * xorRow;
-        const BYTE* maskRow = data + andAt + stored * andRow;
+        const std::uint8_t* colorRow = data + xorAt + stored * xorRow;
+        const std::uint8_t* maskRow = data + andAt + stored * andRow;
         for (int x = 0; x < width; ++x) {
             std::size_t bit = std::size_t(x) * bits;
             unsigned shift = unsigned(8 - bits - bit % 8); // leftmost pixel in the high bits
-            BYTE index = BYTE((colorRow[bit / 8] >> shift) & ((1u << bits) - 1));
+            std::uint8_t index = std::uint8_t((colorRow[bit / 8] >> shift) & ((1u << bits) - 1));
             if (index >= colors)
                 return std::nullopt;
             bool transparent = (maskRow[x / 8] >> (7 - x % 8)) & 1;
-            const BYTE* quad = data + paletteAt + 4 * index; // B, G, R, 0
+            const std::uint8_t* quad = data + paletteAt + 4 * index; // B, G, R, 0
             std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
             out.indices[at] = index;
             out.rgba[4 * at + 0] = quad[2];

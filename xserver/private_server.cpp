@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: MIT
+// The private server's start and stop (see private_server.h).
+#include "private_server.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace xserver {
+namespace {
+
+// The child's side of start(): a session of its own, gone with its parent, then exec. `fd` is
+// the pipe for the display number, -1 without one.
+[[noreturn]] void execInSession(const Launch& launch, int fd, pid_t parent) {
+    setsid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent)
+        _exit(126);
+    std::vector<std::string> argv = launch.argv;
+    if (fd >= 0) {
+        int inherited = dup(fd); // without O_CLOEXEC, so that the server keeps it
+        argv.push_back("-displayfd");
+        argv.push_back(std::to_string(inherited));
+    }
+    for (const std::string& entry : launch.env)
+        putenv(const_cast<char*>(entry.c_str()));
+    int in = open("/dev/null", O_RDONLY);
+    int out = launch.log.empty() ? open("/dev/null", O_WRONLY)
+                                 : open(launch.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+void sleepSeconds(double s) {
+    timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
+    nanosleep(&t, nullptr);
+}
+
+bool Server::start(const Launch& launch) {
+    stop();
+    display_.clear();
+    error_.clear();
+    std::string program = launch.argv.empty() ? std::string() : launch.argv[0];
+    if (program.empty() || !installed(program)) {
+        error_ = (program.empty() ? std::string("(no command)") : program) + " is not installed";
+        return false;
+    }
+    int fds[2] = {-1, -1};
+    if (launch.displayFd && pipe2(fds, O_CLOEXEC) != 0) {
+        error_ = program + ": no pipe for its display number: " + std::strerror(errno);
+        return false;
+    }
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0)
+        execInSession(launch, fds[1], parent);
+    if (fds[1] >= 0)
+        close(fds[1]);
+    if (pid < 0) {
+        error_ = program + " cannot be started: " + std::strerror(errno);
+        if (fds[0] >= 0)
+            close(fds[0]);
+        return false;
+    }
+    pid_ = pid;
+    if (!launch.displayFd)
+        return true;
+    std::string why = waitForNumber(fds[0], launch);
+    close(fds[0]);
+    if (why.empty())
+        return true;
+    error_ = program + " did not start: " + why;
+    if (!launch.log.empty())
+        error_ += "; its log: " + tail(launch.log);
+    stop();
+    return false;
+}
+
+// Reads the display number, written with a newline; "" once it came, else what was seen.
+std::string Server::waitForNumber(int fd, const Launch& launch) {
+    std::string number;
+    pollfd pfd{fd, POLLIN, 0};
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (true) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        double waited =
+            double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+        if (waited >= launch.seconds)
+            return "silent for " + std::to_string(int(launch.seconds)) + " s (no display number)";
+        int ready = poll(&pfd, 1, int((launch.seconds - waited) * 1000) + 1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buf[16];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0) {
+            number.append(buf, std::size_t(n));
+            auto nl = number.find('\n');
+            if (nl == 0)
+                return "it wrote an empty display number";
+            if (nl != std::string::npos) {
+                display_ = ":" + number.substr(0, nl);
+                return "";
+            }
+            continue;
+        }
+        // The pipe closed without a number: the server has gone (or is going).
+        int status = 0;
+        for (int i = 0; i < 100; ++i, sleepSeconds(0.01))
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return exitText(status, launch.argv[0]);
+            }
+        return "it closed the display-number pipe without writing a number";
+    }
+}
+
+std::string Server::exitText(int status, const std::string& program) const {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        return program + " could not be run (exit status 127)";
+    if (WIFEXITED(status))
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "was killed by signal " + std::to_string(WTERMSIG(status));
+    return "ended";
+}
+
+Server::~Server() {
+    stop();
+}
+
+void Server::stop(double seconds) {
+    stopGroup(pid_, seconds);
+    pid_ = -1;
+}
+
+pid_t Server::release() {
+    pid_t leader = pid_;
+    pid_ = -1;
+    return leader;
+}
+
+void stopGroup(pid_t leader, double seconds) {
+    if (leader <= 0)
+        return;
+    kill(-leader, SIGTERM);
+    bool gone = false;
+    for (double waited = 0; waited < seconds && !gone; waited += 0.01) {
+        pid_t reaped = waitpid(leader, nullptr, WNOHANG);
+        // A leader that is not our child is waited for until its group is empty.
+        gone = reaped == leader || (reaped < 0 && errno == ECHILD && kill(-leader, 0) != 0);
+        if (!gone)
+            sleepSeconds(0.01);
+    }
+    kill(-leader, SIGKILL); // whatever else is left of the group
+    if (!gone)
+        waitpid(leader, nullptr, 0);
+}
+
+bool installed(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+bool waitForLine(const std::string& path, const std::string& marker, double seconds,
+                 std::string* rest) {
+    for (double waited = 0; waited < seconds; waited += 0.05, sleepSeconds(0.05)) {
+        std::string text = readFile(path);
+        auto at = text.find(marker);
+        auto end = at == std::string::npos ? at : text.find('\n', at);
+        if (end != std::string::npos) {
+            if (rest)
+                *rest = text.substr(at + marker.size(), end - at - marker.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string tail(const std::string& path, int lines) {
+    std::stringstream in(readFile(path));
+    std::deque<std::string> last;
+    for (std::string l; std::getline(in, l);) {
+        last.push_back(l);
+        if (int(last.size()) > lines)
+            last.pop_front();
+    }
+    std::string out;
+    for (const auto& l : last)
+        out += (out.empty() ? "" : " | ") + l;
+    return out.empty() ? "(no output)" : out;
+}
+
+} // namespace xserver
