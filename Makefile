@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Torvane: `make run` to see it, `make test` to prove it, `make package` to ship it. Each one
 # installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/).
+# Plain `make` builds everything and installs nothing: `make deps` installs what it needs.
+MAKEFLAGS += --no-print-directory
 BUILD         ?= build
 ASAN_BUILD    ?= build-asan
 PACKAGE_BUILD ?= build-package
@@ -11,10 +13,11 @@ REVOLUTIONS   ?= 100000
 UNMAPPED      ?= 120
 
 .PHONY: all deps torvane build build-asan run test test-plain test-asan soak valgrind bench \
-        bench-figures package \
+        bench-figures package screenshot \
         format clean
 
-all: build
+all:
+	$(build_all)
 
 # Everything building and testing needs.
 deps:
@@ -35,16 +38,22 @@ torvane:
 	$(call configure,)
 	cmake --build $(BUILD) -j $(JOBS) --target torvane
 
-# Everything: the program, the tests, the benchmarks, the packaging files.
+# Everything: the program, the tests (the desktop validators among them), the benchmarks, the
+# packaging files.
+TEST_OPTIONS := -DBUILD_TESTING=ON -DTORVANE_BENCH=ON -DTORVANE_REQUIRE_VALIDATORS=ON
+define build_all
+	$(call configure,$(TEST_OPTIONS))
+	cmake --build $(BUILD) -j $(JOBS)
+endef
+
 build:
 	@bash scripts/install-deps run test
-	$(call configure,-DBUILD_TESTING=ON -DTORVANE_BENCH=ON)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(build_all)
 
 build-asan:
 	@bash scripts/install-deps run test
 	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug \
-	  -DTORVANE_SANITIZE=ON -DTORVANE_WERROR=ON $(CMAKE_ARGS)
+	  -DTORVANE_SANITIZE=ON -DTORVANE_WERROR=ON $(TEST_OPTIONS) $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # On the desktop's display when there is one, else on a private Xvfb, printing the readouts.
@@ -84,16 +93,21 @@ bench:
 	$(call build_bench,)
 	$(BUILD)/bench/torvane-bench $(BENCH_ARGS)
 
-# The README's figures and bench/companion/frame-times.png, from one run on a private Xvfb.
+# The figures of docs/bench.md and bench/companion/frame-times.png, from one run on a private
+# Xvfb.
 bench-figures:
 	$(call build_bench,dev)
-	bash bench/companion/figures.sh $(BUILD)/bench/torvane-bench README.md
+	bash bench/companion/figures.sh $(BUILD)/bench/torvane-bench docs/bench.md
 
-# The Debian packages, built with Debian's compiler flags in a build of their own, checked by
-# lintian and by running what they install.
+# The Debian packages, built by dpkg-buildpackage from debian/ in a copy of the tree in
+# $(PACKAGE_BUILD), checked by lintian and by running what they install.
 package:
 	@bash scripts/install-deps run bench package
 	bash scripts/make-package $(PACKAGE_BUILD) $(JOBS)
+
+# docs/screenshot.png: the main window on a private Xvfb, photographed once its readouts show.
+screenshot: build
+	bash scripts/screenshot $(BUILD) docs/screenshot.png
 
 format:
 	@bash scripts/install-deps dev

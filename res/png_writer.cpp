@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// EncodePng with its CRC-32 and Adler-32: signature, IHDR, one IDAT holding a zlib stream of
-// stored deflate blocks, IEND.
+// EncodePng with its CRC-32 and Adler-32: signature, IHDR, one IDAT holding the image data
+// compressed by zlib at its best level, IEND.
 #include "png_writer.h"
 
-#include <algorithm>
+#include <zlib.h>
+
 #include <array>
+#include <new>
 
 namespace {
 
@@ -36,9 +38,6 @@ void PutChunk(std::vector<BYTE>& out, const char (&type)[5], const std::vector<B
     PutBigEndian(out, Crc32(out.data() + typeAt, out.size() - typeAt));
 }
 
-// The largest payload of one stored deflate block.
-constexpr std::size_t kStoredMax = 65535;
-
 } // namespace
 
 DWORD Crc32(const BYTE* data, std::size_t size, DWORD seed) {
@@ -69,21 +68,12 @@ std::vector<BYTE> EncodePng(int width, int height, const std::vector<BYTE>& rgba
         raw.insert(raw.end(), row, row + std::ptrdiff_t(rowBytes));
     }
 
-    // zlib: CMF 0x78 (deflate, 32K window), FLG 0x01 (no dictionary, check bits).
-    std::vector<BYTE> z = {0x78, 0x01};
-    std::size_t at = 0;
-    do {
-        std::size_t n = std::min(kStoredMax, raw.size() - at);
-        bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0); // BFINAL, BTYPE 00: stored
-        z.push_back(BYTE(n));
-        z.push_back(BYTE(n >> 8));
-        z.push_back(BYTE(~n));
-        z.push_back(BYTE(~n >> 8));
-        z.insert(z.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
-        at += n;
-    } while (at < raw.size());
-    PutBigEndian(z, Adler32(raw.data(), raw.size()));
+    // A zlib stream (header, deflate data, Adler-32) at the best compression.
+    uLongf zSize = compressBound(uLong(raw.size()));
+    std::vector<BYTE> z(zSize);
+    if (compress2(z.data(), &zSize, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::bad_alloc(); // compress2 fails only for want of memory with a bound-sized buffer
+    z.resize(zSize);
 
     std::vector<BYTE> header;
     PutBigEndian(header, DWORD(width));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A minimal PNG encoder: 8-bit RGBA, no filtering, the image data in stored (uncompressed)
-// deflate blocks. Enough for a 32 x 32 icon and small enough to need no library.
+// A minimal PNG encoder: 8-bit RGBA, no filtering, the image data compressed with zlib. Only
+// the build's tools (the icon export, the screenshot tool) use it; the program does not.
 #pragma once
 
 #include "winsys_types.h"

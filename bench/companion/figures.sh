@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Regenerates the figures of the README from one run of torvane-bench on a private Xvfb of its
-# own: the block between the "figures:begin" and "figures:end" marks in README.md, and the plot
-# frame-times.png beside this script. `make bench-figures` runs it on the built benchmark.
-#   figures.sh TORVANE-BENCH [README.md [ROUNDS [SEED [PLOT.png]]]]
+# Regenerates the figures of docs/bench.md from one run of torvane-bench on a private Xvfb of
+# its own: the block between the "figures:begin" and "figures:end" marks in that page, and the
+# plot frame-times.png beside this script. `make bench-figures` runs it on the built benchmark.
+#   figures.sh TORVANE-BENCH [PAGE.md [ROUNDS [SEED [PLOT.png]]]]
 set -euo pipefail
-[ $# -ge 1 ] || { echo "usage: figures.sh TORVANE-BENCH [README.md [ROUNDS [SEED [PLOT.png]]]]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: figures.sh TORVANE-BENCH [PAGE.md [ROUNDS [SEED [PLOT.png]]]]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-bench=$1 readme=${2:-$here/../../README.md} rounds=${3:-300} seed=${4:-1}
+bench=$1 readme=${2:-$here/../../docs/bench.md} rounds=${3:-300} seed=${4:-1}
 plot=${5:-$here/frame-times.png}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -46,13 +46,12 @@ constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | 
 constexpr long kChildEvents =
     ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-// WM_CLASS: the instance name is the program's own name, the class that name capitalised.
+// WM_CLASS: one fixed name and class, whatever the executable is called, so that the desktop
+// entry's StartupWMClass and the user's X resources find the program under a copy's name too.
 void setClassHint(Window w) {
-    std::string name = program_invocation_short_name ? program_invocation_short_name : "torvane";
-    std::string cls = name;
-    if (!cls.empty() && cls[0] >= 'a' && cls[0] <= 'z')
-        cls[0] = char(cls[0] - 'a' + 'A');
-    XClassHint hint{name.data(), cls.data()};
+    char name[] = "torvane";
+    char cls[] = "Torvane";
+    XClassHint hint{name, cls};
     XSetClassHint(display(), w, &hint);
 }
 

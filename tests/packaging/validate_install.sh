@@ -5,8 +5,12 @@
 # desktop entry, appstreamcli on the metainfo together with the entry and icons beside it. Any
 # finding fails, warnings and hints included, not only errors.
 # Usage: validate_install.sh BUILD-DIR
+# Exits 77 (skipped) where a validator is not installed.
 set -euo pipefail
 build=${1:?usage: validate_install.sh BUILD-DIR}
+for tool in desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 

@@ -440,10 +440,8 @@ TEST_F(Dialogs, FrameHintsOfATopLevelDialog) {
               protocols.end());
     XClassHint cls{};
     ASSERT_TRUE(XGetClassHint(x11::display(), w, &cls));
-    EXPECT_STREQ(cls.res_name, program_invocation_short_name);
-    std::string expected = program_invocation_short_name;
-    expected[0] = char(std::toupper(static_cast<unsigned char>(expected[0])));
-    EXPECT_EQ(std::string(cls.res_class), expected); // the program name, capitalised
+    EXPECT_STREQ(cls.res_name, "torvane"); // fixed, whatever the executable is called
+    EXPECT_STREQ(cls.res_class, "Torvane");
     XFree(cls.res_name);
     XFree(cls.res_class);
 }

@@ -23,6 +23,19 @@ export INSTALL_DEPS_LISTS=$tmp/lists
 out=$(bash "$script" present 2>&1) || fail "all present: exit $?"
 [ -z "$out" ] || fail "all present printed: $out"
 
+# A wildcard in a list is a word as written, never the names of files it matches, and no
+# package name: the list is refused, naming it.
+mkdir "$tmp/cwd"
+touch "$tmp/cwd/torvane-glob-expanded" "$tmp/cwd/file-in-cwd"
+for word in 'torvane-glob-*' '*'; do
+  printf 'bash\n%s\n' "$word" >"$tmp/lists/glob.txt"
+  out=$(cd "$tmp/cwd" && INSTALL_DEPS_DRY_RUN=1 bash "$script" glob 2>&1)
+  rc=$?
+  [ $rc -eq 2 ] || fail "list line '$word': exit $rc, not 2: $out"
+  [[ $out == *"'$word' is no package name"* ]] || fail "list line '$word' not named as written: $out"
+  [[ $out != *"expanded"* && $out != *"file-in-cwd"* ]] || fail "'$word' expanded to file names: $out"
+done
+
 out=$(bash "$script" nonesuch 2>&1)
 [ $? -eq 2 ] || fail "an unknown set is no usage error"
 [[ $out == *"no package set 'nonesuch'"* ]] || fail "an unknown set is not named: $out"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The PNG writer, checked by decoding what it wrote: chunk CRCs, the zlib stream of stored
-// blocks with its Adler-32, and the pixels; then the icon the build exported.
+// The PNG writer, checked by decoding what it wrote: chunk CRCs, the zlib stream (inflated by
+// zlib) with its Adler-32, and the pixels; then the icons the build exported, and their size.
 #include <gtest/gtest.h>
 
 #include "icon_image.h"
@@ -8,7 +8,10 @@
 #include "res_test_support.h"
 #include "torvane_packaging_paths.h"
 
+#include <zlib.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -24,11 +27,11 @@ DWORD Be32(const BYTE* p) {
 struct Decoded {
     int width = 0, height = 0;
     std::vector<BYTE> rgba;
-    int storedBlocks = 0;
+    bool compressed = false; // any deflate block other than a stored one
 };
 
-// Reads back exactly the subset the writer produces (RGBA 8-bit, stored deflate blocks, filter
-// type 0) and fails the test on anything else or on any checksum that does not match.
+// Reads back exactly the subset the writer produces (RGBA 8-bit, one zlib stream, filter type
+// 0) and fails the test on anything else or on any checksum that does not match.
 std::optional<Decoded> DecodePng(const std::vector<BYTE>& png) {
     static const BYTE signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
@@ -69,30 +72,21 @@ std::optional<Decoded> DecodePng(const std::vector<BYTE>& png) {
         ADD_FAILURE() << "zlib header";
         return std::nullopt;
     }
-    std::vector<BYTE> raw;
-    std::size_t at = 2;
-    for (bool last = false; !last;) {
-        if (z.size() - at < 5 || (z[at] & 0x06) != 0) {
-            ADD_FAILURE() << "not a stored block at " << at;
-            return std::nullopt;
-        }
-        last = z[at] & 1;
-        std::size_t n = z[at + 1] | (z[at + 2] << 8);
-        std::size_t nn = z[at + 3] | (z[at + 4] << 8);
-        EXPECT_EQ(n ^ 0xFFFF, nn) << "LEN and NLEN";
-        at += 5;
-        if (z.size() - at < n) {
-            ADD_FAILURE() << "stored block past the stream";
-            return std::nullopt;
-        }
-        raw.insert(raw.end(), z.begin() + std::ptrdiff_t(at), z.begin() + std::ptrdiff_t(at + n));
-        at += n;
-        ++out.storedBlocks;
-    }
-    EXPECT_EQ(z.size() - at, 4u) << "only the Adler-32 after the last block";
-    EXPECT_EQ(Be32(&z[at]), Adler32(raw.data(), raw.size()));
-
+    // The first block's type: 00 is stored, 01 and 10 are compressed.
+    out.compressed = ((z[2] >> 1) & 3) != 0;
     std::size_t row = std::size_t(out.width) * 4 + 1;
+    std::vector<BYTE> raw(row * std::size_t(out.height) + 1); // one byte more shows excess data
+    uLongf rawSize = uLongf(raw.size());
+    uLong zSize = uLong(z.size());
+    int rc = uncompress2(raw.data(), &rawSize, z.data(), &zSize);
+    if (rc != Z_OK) {
+        ADD_FAILURE() << "zlib stream: " << zError(rc); // Z_DATA_ERROR includes a bad Adler-32
+        return std::nullopt;
+    }
+    EXPECT_EQ(zSize, z.size()) << "nothing after the zlib stream";
+    raw.resize(rawSize);
+    EXPECT_EQ(Be32(&z[z.size() - 4]), Adler32(raw.data(), raw.size()));
+
     if (raw.size() != row * std::size_t(out.height)) {
         ADD_FAILURE() << "image data size";
         return std::nullopt;
@@ -133,12 +127,12 @@ TEST(ResPng, ChecksumsMatchTheirCheckValues) {
     EXPECT_EQ(Adler32(ff.data(), ff.size()), (s << 16) | a);
 }
 
-// Sizes around the 65535-byte limit of one stored block: 64 x 255 fills one block exactly.
+// Sizes around 64 KB of image data (64 x 255 is one byte short of it), and one far larger.
 TEST(ResPng, WrittenImagesDecodeToTheSamePixels) {
     struct Case {
-        int width, height, blocks;
+        int width, height;
     };
-    const Case cases[] = {{1, 1, 1}, {32, 32, 1}, {64, 255, 1}, {64, 256, 2}, {300, 120, 3}};
+    const Case cases[] = {{1, 1}, {32, 32}, {64, 255}, {64, 256}, {300, 120}, {1024, 768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         std::vector<BYTE> rgba = Pattern(c.width, c.height);
@@ -146,9 +140,21 @@ TEST(ResPng, WrittenImagesDecodeToTheSamePixels) {
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->width, c.width);
         EXPECT_EQ(decoded->height, c.height);
-        EXPECT_EQ(decoded->storedBlocks, c.blocks);
         EXPECT_TRUE(decoded->rgba == rgba);
     }
+}
+
+// A picture of few colours, as the icon and a screenshot are, is stored compressed.
+TEST(ResPng, FlatPicturesAreCompressed) {
+    std::vector<BYTE> rgba(std::size_t(256) * 256 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i] = (i / 4 / 256 / 32) % 2 ? 255 : 0; // bands of 32 rows
+    std::vector<BYTE> png = EncodePng(256, 256, rgba);
+    EXPECT_LT(png.size(), rgba.size() / 50);
+    auto decoded = DecodePng(png);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(decoded->compressed);
+    EXPECT_TRUE(decoded->rgba == rgba);
 }
 
 // The icons the desktop sees are the program's own RT_ICON: at 32 x 32 pixel for pixel, at the
@@ -160,6 +166,7 @@ TEST(ResPng, ExportedIconsAreTheProgramsIconAtEverySize) {
     ASSERT_TRUE(source.has_value());
     ASSERT_EQ(source->width, 32);
 
+    std::uintmax_t installed = 0;
     for (int size : {TORVANE_ICON_SIZES}) {
         std::string path = TORVANE_ICON_DIR "/" + std::to_string(size) + "x" +
                            std::to_string(size) + "/apps/" TORVANE_APP_ID ".png";
@@ -168,6 +175,7 @@ TEST(ResPng, ExportedIconsAreTheProgramsIconAtEverySize) {
         ASSERT_TRUE(file) << "not built";
         auto decoded = DecodePng(std::vector<BYTE>{std::istreambuf_iterator<char>(file), {}});
         ASSERT_TRUE(decoded.has_value());
+        installed += std::filesystem::file_size(path);
         ASSERT_EQ(decoded->width, size);
         ASSERT_EQ(decoded->height, size);
         int mismatches = 0;
@@ -180,6 +188,7 @@ TEST(ResPng, ExportedIconsAreTheProgramsIconAtEverySize) {
             }
         EXPECT_EQ(mismatches, 0);
     }
+    EXPECT_LT(installed, 20u * 1024) << "bytes of icons in all";
     // Spot checks against the palette: a corner is opaque black, the top of the cylinder red.
     EXPECT_EQ(std::vector<BYTE>(source->rgba.begin(), source->rgba.begin() + 4),
               (std::vector<BYTE>{0, 0, 0, 255}));
