@@ -261,16 +261,19 @@ int DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC 
             DispatchMessage(&msg);
         }
     }
-    // The owner is enabled again before the box goes, so that it takes the activation back.
+    // The owner is enabled again and takes the focus back before the box goes: the server
+    // then gives the keys typed meanwhile to the owner's window. Were the box's window taken
+    // off the screen first, the server's focus would fall back to the root window for a while,
+    // and keys typed in that moment would reach no window of the program.
     if (reenable && IsWindow(ownerTop))
         EnableWindow(ownerTop, TRUE);
-    DestroyWindow(dlg);
     if (IsWindow(ownerTop)) {
         if (isDescendant(ownerTop, previousFocus) && isEnabledChain(previousFocus))
             SetFocus(previousFocus);
         else
             SetFocus(ownerTop);
     }
+    DestroyWindow(dlg);
     return result;
 }
 
