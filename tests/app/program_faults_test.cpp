@@ -9,8 +9,10 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -26,6 +28,20 @@ TEST(Faults, ADisplayThatDoesNotAnswerIsReportedAndFails) {
     EXPECT_NE(code, -1) << "still running without a display";
     EXPECT_NE(p.errorOutput().find("cannot open the X display \":999\""), std::string::npos)
         << p.errorOutput();
+}
+
+// With the limit of open files reached before the connection is made (descriptors 0-2 and the
+// program's own wake-up pipe take all five), the message names that cause.
+TEST(Faults, NoDescriptorLeftForTheConnectionIsNamedAsTheCause) {
+    testsupport::Process p({"/bin/sh", "-c",
+                            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 5; exec \"$0\"",
+                            TORVANE_EXE},
+                           testsupport::displayName());
+    EXPECT_EQ(p.wait(10), 1);
+    EXPECT_EQ(p.errorOutput(), "torvane: cannot open the X display \"" +
+                                   testsupport::displayName() +
+                                   "\": no file descriptor is free for the connection (" +
+                                   std::strerror(EMFILE) + ")\n");
 }
 
 // The server goes away in the middle of the measurement, or while the About box's modal loop
