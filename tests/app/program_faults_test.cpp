@@ -8,8 +8,8 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>

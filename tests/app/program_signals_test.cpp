@@ -147,8 +147,8 @@ TEST(Signals, BeforeTheDisplayAnswersASignalEndsWithOneAndNamesIt) {
         ASSERT_TRUE(server.accept(10)) << "the program never connected";
         p.signal(sig);
         EXPECT_EQ(p.wait(5), 1) << "the first signal did not end the program";
-        EXPECT_EQ(p.errorOutput(), "torvane: the X display \"" + server.display() +
-                                       "\" did not answer\n");
+        EXPECT_EQ(p.errorOutput(),
+                  "torvane: the X display \"" + server.display() + "\" did not answer\n");
     }
 
     std::string fifo = testing::TempDir() + "torvane-authority-" + std::to_string(getpid());
