@@ -10,6 +10,7 @@
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +63,18 @@ HFONT templateFont(const DLGTEMPLATE& t) {
                      "show\n");
     }
     return font;
+}
+
+// The right and bottom edges on the screen of a window without owner laid out from the
+// template at the resolution in force.
+POINT extentOnScreen(const void* layout) {
+    const DLGTEMPLATE& t = *static_cast<const DLGTEMPLATE*>(layout);
+    HFONT font = templateFont(t);
+    BaseUnits units = measure(font);
+    if (font)
+        DeleteObject(font);
+    return POINT{std::int16_t(std::min(units.px(t.x) + units.px(t.cx), 0x7FFF)),
+                 std::int16_t(std::min(units.py(t.y) + units.py(t.cy), 0x7FFF))};
 }
 
 bool isPushButton(const Wnd* w) {
@@ -119,6 +132,8 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
     if (!t || size < sizeof(DLGTEMPLATE) || (t->itemCount > 0 && !t->items) ||
         (owner && !lookup(owner)))
         return 0;
+    if (!owner)
+        fitResolutionToScreen(extentOnScreen, t);
     HFONT font = templateFont(*t);
     BaseUnits units = measure(font);
     int x = units.px(t->x), y = units.py(t->y);
