@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
@@ -35,10 +36,14 @@ TEST(Faults, ADisplayThatDoesNotAnswerIsReportedAndFails) {
 // With the limit of open files reached before the connection is made (descriptors 0-2 and the
 // program's own wake-up pipe take all five), the message names that cause.
 TEST(Faults, NoDescriptorLeftForTheConnectionIsNamedAsTheCause) {
+    // A sanitizer's leak check at exit needs descriptors of its own, and the limit leaves none.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string noLeakCheck =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
     testsupport::Process p({"/bin/sh", "-c",
                             "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 5; exec \"$0\"",
                             TORVANE_EXE},
-                           testsupport::displayName());
+                           testsupport::displayName(), {noLeakCheck});
     EXPECT_EQ(p.wait(10), 1);
     EXPECT_EQ(p.errorOutput(), "torvane: cannot open the X display \"" +
                                    testsupport::displayName() +
