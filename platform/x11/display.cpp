@@ -219,8 +219,7 @@ Display* connect(const char* name) {
     sigemptyset(&quit.sa_mask);
     sigaddset(&quit.sa_mask, SIGINT);
     sigaddset(&quit.sa_mask, SIGTERM);
-    struct sigaction oldInt {
-    }, oldTerm{};
+    struct sigaction oldInt = {}, oldTerm = {};
     sigaction(SIGINT, &quit, &oldInt);
     sigaction(SIGTERM, &quit, &oldTerm);
     errno = 0;
