@@ -177,9 +177,10 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl) {
     }
 }
 
-// A failed write (a closed pipe, a full disk) is reported, not passed over as success.
+// A failed write (a closed pipe, a full disk, no output at all) is reported, not passed over
+// as success.
 static int Finish(std::FILE* fp, std::FILE* fpErr) {
-    if (std::fflush(fp) != 0 || std::ferror(fp)) {
+    if (!fp || std::fflush(fp) != 0 || std::ferror(fp)) {
         std::fputs("torvane: cannot write the answer\n", fpErr);
         return 1;
     }
@@ -188,9 +189,13 @@ static int Finish(std::FILE* fp, std::FILE* fpErr) {
 
 int AnswerCommandLine(const CommandLine* pcl, std::FILE* fpOut, std::FILE* fpErr) {
     switch (pcl->nAction) {
-    case CMD_HELP: std::fputs(szUsage, fpOut); return Finish(fpOut, fpErr);
+    case CMD_HELP:
+        if (fpOut)
+            std::fputs(szUsage, fpOut);
+        return Finish(fpOut, fpErr);
     case CMD_VERSION:
-        std::fputs("torvane " TORVANE_VERSION "\n", fpOut);
+        if (fpOut)
+            std::fputs("torvane " TORVANE_VERSION "\n", fpOut);
         return Finish(fpOut, fpErr);
     case CMD_BAD:
         std::fprintf(fpErr, "torvane: %s\n%s", pcl->szError, szUsage);

@@ -25,5 +25,6 @@ struct CommandLine {
 void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl);
 
 // Answers CMD_HELP, CMD_VERSION and CMD_BAD on the given streams and returns the exit code:
-// 0 for an answer, 2 for a bad command line, 1 when the answer could not be written.
+// 0 for an answer, 2 for a bad command line, 1 when the answer could not be written (also when
+// fpOut is null: there is no standard output to write it to).
 int AnswerCommandLine(const CommandLine* pcl, std::FILE* fpOut, std::FILE* fpErr);

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     PlatformCloseOnSignals(0); // Ctrl+C from here on waits for the main window to close it
     CommandLine cl;
     ParseCommandLine(argc, argv, &cl);
-    if (cl.nAction != CMD_RUN)
-        return AnswerCommandLine(&cl, stdout, stderr);
+    if (cl.nAction != CMD_RUN) // an answer for a standard output that was closed is not written
+        return AnswerCommandLine(&cl, PlatformReopenedDescriptor(1) ? nullptr : stdout, stderr);
     dwTicksPerMs = cl.nClock == CLOCK_US ? 1000 : 1;
     ResetRunTotals(&rtTotals, double(dwTicksPerMs));
     rlLimits.bPrint = cl.bPrint;

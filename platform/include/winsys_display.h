@@ -8,6 +8,9 @@
 // that are closed are opened on /dev/null, before any file or socket is opened, and SIGPIPE is
 // ignored, so that a write to a lost connection is reported as its loss. Called first.
 void PlatformPrepareProcess();
+// TRUE when the standard descriptor fd (0, 1 or 2) was closed at start and
+// PlatformPrepareProcess opened it on /dev/null: what is written to it reaches nobody.
+BOOL PlatformReopenedDescriptor(int fd);
 
 // Opens the display named (or $DISPLAY when name is null). FALSE, with a message on standard
 // error, when no display can be reached.

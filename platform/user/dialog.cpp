@@ -10,6 +10,7 @@
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
+#include <algorithm>
 #include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,18 @@ HFONT templateFont(const DLGTEMPLATE& t) {
     return font;
 }
 
+// The right and bottom edges on the screen of a window without owner laid out from the
+// template at the resolution in force.
+POINT extentOnScreen(const void* layout) {
+    const DLGTEMPLATE& t = *static_cast<const DLGTEMPLATE*>(layout);
+    HFONT font = templateFont(t);
+    BaseUnits units = measure(font);
+    if (font)
+        DeleteObject(font);
+    return POINT{std::int16_t(std::min(units.px(t.x) + units.px(t.cx), 0x7FFF)),
+                 std::int16_t(std::min(units.py(t.y) + units.py(t.cy), 0x7FFF))};
+}
+
 // The dialog's controls as the keyboard rules see them; `focus` gets the index of the one
 // holding the focus (-1 for none).
 std::vector<dlgkeys::Control> controlsOf(const Wnd* dlg, std::vector<HWND>* handles, int* focus) {
@@ -114,6 +127,8 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
     if (!t || size < sizeof(DLGTEMPLATE) || (t->itemCount > 0 && !t->items) ||
         (owner && !lookup(owner)))
         return 0;
+    if (!owner)
+        fitResolutionToScreen(extentOnScreen, t);
     HFONT font = templateFont(*t);
     BaseUnits units = measure(font);
     int x = units.px(t->x), y = units.py(t->y);
@@ -250,16 +265,19 @@ int DialogBox(HINSTANCE instance, const char* templateName, HWND owner, DLGPROC 
             DispatchMessage(&msg);
         }
     }
-    // The owner is enabled again before the box goes, so that it takes the activation back.
+    // The owner is enabled again and takes the focus back before the box goes: the server
+    // then gives the keys typed meanwhile to the owner's window. Were the box's window taken
+    // off the screen first, the server's focus would fall back to the root window for a while,
+    // and keys typed in that moment would reach no window of the program.
     if (reenable && IsWindow(ownerTop))
         EnableWindow(ownerTop, TRUE);
-    DestroyWindow(dlg);
     if (IsWindow(ownerTop)) {
         if (isDescendant(ownerTop, previousFocus) && isEnabledChain(previousFocus))
             SetFocus(previousFocus);
         else
             SetFocus(ownerTop);
     }
+    DestroyWindow(dlg);
     return result;
 }
 

@@ -7,9 +7,13 @@
 #include "user_internal.h"
 
 #include "winsys_system.h"
+#include "x11/draw_driver.h"
+#include "x11/resource_defaults.h"
 #include "x11/window_driver.h"
 
 #include <algorithm>
+#include <cerrno> // program_invocation_short_name, the name messages begin with
+#include <cstdio>
 
 namespace user {
 namespace {
@@ -24,6 +28,32 @@ BackgroundBrush backgroundOf(HWND hwnd, HDC hdc) {
 }
 
 } // namespace
+
+// A layout grows with the resolution (fonts, dialog units and borders all follow it), so the
+// largest resolution that fits is found by halving the range between the smallest one taken
+// (24 dpi) and the one set. At the smallest one the window is used as it comes out.
+void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout) {
+    const int screenCx = x11::draw::screenWidth(), screenCy = x11::draw::screenHeight();
+    const int set = x11::draw::screenDpi();
+    auto fits = [&](POINT extent) { return extent.x <= screenCx && extent.y <= screenCy; };
+    POINT wanted = extentAt(layout);
+    if (screenCx <= 0 || screenCy <= 0 || fits(wanted))
+        return;
+    constexpr int kSmallest = 24;
+    int low = kSmallest, high = set; // the window fits at low (or low is the smallest), not at high
+    while (high - low > 1) {
+        int mid = low + (high - low) / 2;
+        x11::lowerResourceDpi(mid);
+        bool ok = fits(extentAt(layout));
+        x11::lowerResourceDpi(set);
+        (ok ? low : high) = mid;
+    }
+    x11::lowerResourceDpi(low);
+    std::fprintf(stderr,
+                 "%s: at %d dpi the window would be %d x %d, larger than the screen (%d x "
+                 "%d): it is laid out at %d dpi instead\n",
+                 program_invocation_short_name, set, int(wanted.x), int(wanted.y), screenCx, screenCy, low);
+}
 
 void keepOwnSize(HWND hwnd, int width, int height) {
     Wnd* w = lookup(hwnd);

@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+unsigned g_reopened = 0; // bit n: descriptor n was closed at start and now leads to /dev/null
+}
+
 void PlatformPrepareProcess() {
     // A descriptor 0, 1 or 2 left closed by the parent would go to the next file or socket
     // opened, the X connection among them, and every message on stderr would then be written
@@ -16,12 +20,19 @@ void PlatformPrepareProcess() {
             continue;
         int opened = open("/dev/null", O_RDWR);
         if (opened >= 0 && opened != fd) { // a lower one was open after all: keep the order
-            dup2(opened, fd);
+            if (dup2(opened, fd) == fd)
+                g_reopened |= 1u << fd;
             close(opened);
+        } else if (opened == fd) {
+            g_reopened |= 1u << fd;
         }
     }
     // A write to a connection the server has dropped then fails with EPIPE and goes the way of
     // every other loss of the display (the I/O error handler's message and status), instead of
     // ending the process silently.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+BOOL PlatformReopenedDescriptor(int fd) {
+    return fd >= 0 && fd <= 2 && (g_reopened & (1u << fd)) ? TRUE : FALSE;
 }

@@ -66,10 +66,13 @@ bool g_leftDown = false;
 // queue, so that keys typed ahead follow the focus. X chose the window of the event when
 // the key was pressed, and the focus may have moved since: the Enter typed right after the
 // Alt+A that opens a modal box belongs to that box, not to the owner it has disabled meanwhile.
+// Only top-level windows of the layer select keys, so a key for an X window that is no longer
+// known was delivered to one that has gone since (the box that the key before it ended): it is
+// queued all the same, without a window, and goes to the focus as well.
 void onKey(const drv::Event& ev) {
-    HWND top = topLevelOf(windowOfXid(ev.window));
-    if (!top || (ev.vk == 0 && ev.ch == 0))
+    if (ev.vk == 0 && ev.ch == 0)
         return;
+    HWND top = topLevelOf(windowOfXid(ev.window));
     bool down = ev.kind == drv::EventKind::KeyDown;
     bool alt = (ev.mods & drv::MOD_ALT) || (down && ev.vk == VK_MENU);
     UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);

@@ -159,6 +159,10 @@ void keepOwnSize(HWND hwnd, int width, int height);
 // Paints the part of an exposed area of a top-level window that lies beyond its layout (while
 // it has a size imposed from outside) in the window's background.
 void paintBeyondLayout(HWND hwnd, const RECT& exposed);
+// Before a window without owner is laid out: where `extentAt` (the right and bottom edge of the
+// window on the screen, laid out at the resolution in force) lies beyond the screen, the
+// resolution is lowered to the largest at which the window fits, with one line saying so.
+void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout);
 
 // Dialog manager.
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

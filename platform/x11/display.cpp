@@ -9,11 +9,16 @@
 
 #include <X11/Xft/Xft.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno> // program_invocation_short_name, the name messages begin with
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -178,6 +183,66 @@ int onIoError(Display*) {
     std::_Exit(3);
 }
 
+// What a termination signal says while the connection is being made: the display's name,
+// written by the handler as it stands.
+char g_noAnswer[160];
+std::size_t g_noAnswerLength = 0;
+
+void onSignalWhileConnecting(int) {
+    [[maybe_unused]] ssize_t n = write(2, g_noAnswer, g_noAnswerLength);
+    _exit(1);
+}
+
+// Is the descriptor limit what stopped the connection? Nothing of the attempt is open any
+// more, so a descriptor that cannot be had now could not be had for the socket either.
+bool outOfDescriptors(int failure) {
+    if (failure == EMFILE || failure == ENFILE)
+        return true;
+    int probe = fcntl(2, F_DUPFD_CLOEXEC, 0);
+    if (probe >= 0) {
+        ::close(probe);
+        return false;
+    }
+    return errno == EMFILE || errno == ENFILE;
+}
+
+// XOpenDisplay, which may wait without end: on a server that takes the connection and never
+// answers, or on an authority file that is a pipe nobody writes to. Until it returns, SIGINT and
+// SIGTERM end the process with status 1 and say which display did not answer; the program's
+// own handling of them (a close request for its window) takes over again afterwards.
+Display* connect(const char* name) {
+    const char* shown = name ? name : std::getenv("DISPLAY");
+    shown = shown && *shown ? shown : "(DISPLAY is not set)";
+    int length = std::snprintf(g_noAnswer, sizeof g_noAnswer,
+                               "%s: the X display \"%s\" did not answer\n",
+                               program_invocation_short_name, shown);
+    g_noAnswerLength = std::min(std::size_t(std::max(length, 0)), sizeof g_noAnswer - 1);
+    struct sigaction quit {};
+    quit.sa_handler = onSignalWhileConnecting;
+    sigemptyset(&quit.sa_mask);
+    sigaddset(&quit.sa_mask, SIGINT);
+    sigaddset(&quit.sa_mask, SIGTERM);
+    struct sigaction oldInt = {}, oldTerm = {};
+    sigaction(SIGINT, &quit, &oldInt);
+    sigaction(SIGTERM, &quit, &oldTerm);
+    errno = 0;
+    Display* dpy = XOpenDisplay(name);
+    int failure = errno;
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    if (dpy)
+        return dpy;
+    if (outOfDescriptors(failure))
+        std::fprintf(stderr,
+                     "%s: cannot open the X display \"%s\": no file descriptor is free for "
+                     "the connection (%s)\n",
+                     program_invocation_short_name, shown, std::strerror(EMFILE));
+    else
+        std::fprintf(stderr, "%s: cannot open the X display \"%s\"\n",
+                     program_invocation_short_name, shown);
+    return nullptr;
+}
+
 } // namespace
 
 Display* display() {
@@ -248,14 +313,9 @@ int trapErrors(void (*fn)(void*), void* arg) {
 bool open(const char* name) {
     if (g_display)
         return true;
-    Display* dpy = XOpenDisplay(name);
-    if (!dpy) {
-        const char* shown = name ? name : std::getenv("DISPLAY");
-        std::fprintf(stderr, "%s: cannot open the X display \"%s\"\n",
-                     program_invocation_short_name,
-                     shown && *shown ? shown : "(DISPLAY is not set)");
+    Display* dpy = connect(name);
+    if (!dpy)
         return false;
-    }
     // A TrueColor visual computes its pixels from the colour, and so does a DirectColor one
     // with its ramp; the colormapped classes get their colours allocated from the default
     // colormap.

@@ -8,7 +8,8 @@
 namespace x11 {
 namespace {
 
-int g_dpi = 96;
+int g_dpi = 96;     // in force
+int g_readDpi = 96; // as read from the resources
 
 } // namespace
 
@@ -21,7 +22,7 @@ int g_dpi = 96;
 void readResourceDefaults(Display* dpy) {
     const char* value = XGetDefault(dpy, "Xft", "dpi");
     double dpi = value ? std::atof(value) : 0.0;
-    g_dpi = dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
+    g_dpi = g_readDpi = dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
     // The connection frees this one with its own: XGetDefault has marked the connection's
     // database as its own to free, and setting one where there was none keeps that mark.
     if (!XrmGetDatabase(dpy))
@@ -29,11 +30,16 @@ void readResourceDefaults(Display* dpy) {
 }
 
 void releaseResourceDefaults() {
-    g_dpi = 96;
+    g_dpi = g_readDpi = 96;
 }
 
 int resourceDpi() {
     return g_dpi;
+}
+
+void lowerResourceDpi(int dpi) {
+    if (dpi >= 1 && dpi <= g_readDpi)
+        g_dpi = dpi;
 }
 
 } // namespace x11

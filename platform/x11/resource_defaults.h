@@ -11,7 +11,11 @@ namespace x11 {
 void readResourceDefaults(Display* dpy);
 // Forgets what readResourceDefaults read, after the connection has closed.
 void releaseResourceDefaults();
-// Xft.dpi as read at open, rounded; 96 when unset or absurd.
+// Xft.dpi as read at open, rounded; 96 when unset or absurd; or what lowerResourceDpi set.
 int resourceDpi();
+// Takes a resolution no higher than Xft.dpi as read for everything made from now on (fonts,
+// dialog units, borders), until the connection closes: one at which the program's window fits
+// the screen. Xft.dpi itself sets it back.
+void lowerResourceDpi(int dpi);
 
 } // namespace x11

@@ -57,4 +57,15 @@ TEST(CommandLine, QuestionsAndMistakesNeedNoDisplay) {
     }
 }
 
+// An answer with standard output closed is not written: the descriptor the program opens in
+// its place leads nowhere, and the program says so and ends with 1.
+TEST(CommandLine, AnAnswerWithStandardOutputClosedFails) {
+    for (const char* question : {"--help", "--version"}) {
+        SCOPED_TRACE(question);
+        testsupport::Process p({TORVANE_EXE, question}, kBogusDisplay, {}, {1});
+        EXPECT_EQ(p.wait(10), 1);
+        EXPECT_EQ(p.errorOutput(), "torvane: cannot write the answer\n");
+    }
+}
+
 } // namespace

@@ -6,11 +6,16 @@
 #include "app_fixture.h"
 #include "xvfb.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -26,6 +31,67 @@ TEST(Faults, ADisplayThatDoesNotAnswerIsReportedAndFails) {
     EXPECT_NE(code, -1) << "still running without a display";
     EXPECT_NE(p.errorOutput().find("cannot open the X display \":999\""), std::string::npos)
         << p.errorOutput();
+}
+
+// With the limit of open files reached before the connection is made (descriptors 0-2 and the
+// program's own wake-up pipe take all five), the message names that cause.
+TEST(Faults, NoDescriptorLeftForTheConnectionIsNamedAsTheCause) {
+    // A sanitizer's leak check at exit needs descriptors of its own, and the limit leaves none.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string noLeakCheck =
+        std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0";
+    testsupport::Process p({"/bin/sh", "-c",
+                            "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 5; exec \"$0\"",
+                            TORVANE_EXE},
+                           testsupport::displayName(), {noLeakCheck});
+    EXPECT_EQ(p.wait(10), 1);
+    EXPECT_EQ(p.errorOutput(), "torvane: cannot open the X display \"" +
+                                   testsupport::displayName() +
+                                   "\": no file descriptor is free for the connection (" +
+                                   std::strerror(EMFILE) + ")\n");
+}
+
+// An Xft.dpi at which the window would be larger than the screen (960 dpi on 1024 x 768) is
+// lowered to the largest resolution at which it fits, with one line saying so: the whole window
+// is on the screen, filling it in one direction, and its Exit button ends the program.
+TEST(Faults, AResolutionTooLargeForTheScreenIsLoweredUntilTheWindowFits) {
+    testsupport::Xvfb server("1024x768x24");
+    ASSERT_FALSE(server.display().empty()) << server.error();
+    {
+        testsupport::XClient x(server.display().c_str());
+        std::string db = "Xft.dpi:\t960\n";
+        XChangeProperty(x.display(), DefaultRootWindow(x.display()), XA_RESOURCE_MANAGER, XA_STRING,
+                        8, PropModeReplace, reinterpret_cast<const unsigned char*>(db.data()),
+                        int(db.size()));
+        XSync(x.display(), False);
+    }
+    Program program(server.display());
+    ASSERT_TRUE(program.start()) << program.process().errorOutput();
+    Display* dpy = program.x().display();
+    auto onScreen = [dpy](Window w, XRectangle* r) {
+        XWindowAttributes wa{};
+        Window child;
+        int x = 0, y = 0;
+        if (!XGetWindowAttributes(dpy, w, &wa) ||
+            !XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+            return false;
+        *r = XRectangle{short(x), short(y), (unsigned short)wa.width, (unsigned short)wa.height};
+        return x >= 0 && y >= 0 && x + wa.width <= 1024 && y + wa.height <= 768;
+    };
+    XRectangle main{}, exit{};
+    EXPECT_TRUE(onScreen(program.mainWindow(), &main))
+        << main.x << "," << main.y << " " << main.width << " x " << main.height;
+    EXPECT_TRUE(onScreen(program.control(app::EXIT), &exit))
+        << exit.x << "," << exit.y << " " << exit.width << " x " << exit.height;
+    EXPECT_TRUE(main.width > 1024 * 9 / 10 || main.height > 768 * 9 / 10)
+        << "lowered further than needed: " << main.width << " x " << main.height;
+    std::string err = program.process().errorOutput();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("torvane: at 960 dpi the window would be ", 0), 0u) << err;
+    EXPECT_NE(err.find("larger than the screen (1024 x 768)"), std::string::npos) << err;
+
+    program.x().click(program.control(app::EXIT), exit.width / 2, exit.height / 2);
+    EXPECT_EQ(program.process().wait(10), 0);
 }
 
 // The server goes away in the middle of the measurement, or while the About box's modal loop

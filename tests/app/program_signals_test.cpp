@@ -7,6 +7,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +85,91 @@ TEST(Signals, ASecondSignalRightAfterTheFirstStillEndsWithZero) {
         EXPECT_FALSE(program.x().exists(main));
         EXPECT_FALSE(program.x().exists(box));
     }
+}
+
+// A socket where the X server of a display would listen, which takes the connection and then
+// never answers.
+class SilentServer {
+  public:
+    SilentServer() {
+        for (int n = 7300 + int(getpid() % 500); n < 8300 && fd_ < 0; ++n) {
+            std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(path.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0)
+                continue;
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                listen(fd, 4) == 0) {
+                fd_ = fd;
+                path_ = path;
+                display_ = ":" + std::to_string(n);
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentServer() {
+        if (client_ >= 0)
+            ::close(client_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+            unlink(path_.c_str());
+        }
+    }
+    const std::string& display() const { return display_; }
+    // Takes the connection of a client; false if none came within `seconds`.
+    bool accept(double seconds) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, int(seconds * 1000)) != 1)
+            return false;
+        client_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return client_ >= 0;
+    }
+
+  private:
+    int fd_ = -1, client_ = -1;
+    std::string path_, display_;
+};
+
+// Until a display has answered, a termination signal ends the program at once with status 1
+// and a line naming the display: a server that took the connection and is silent, or an
+// authority file that is a pipe nobody writes to (opened for writing here once the program
+// reads it, and then left without a byte).
+TEST(Signals, BeforeTheDisplayAnswersASignalEndsWithOneAndNamesIt) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        SilentServer server;
+        ASSERT_FALSE(server.display().empty()) << "no free display number for the socket";
+        testsupport::Process p({TORVANE_EXE}, server.display());
+        ASSERT_TRUE(server.accept(10)) << "the program never connected";
+        p.signal(sig);
+        EXPECT_EQ(p.wait(5), 1) << "the first signal did not end the program";
+        EXPECT_EQ(p.errorOutput(),
+                  "torvane: the X display \"" + server.display() + "\" did not answer\n");
+    }
+
+    std::string fifo = testing::TempDir() + "torvane-authority-" + std::to_string(getpid());
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::Process p({TORVANE_EXE, "-display", testsupport::displayName()}, "",
+                           {"XAUTHORITY=" + fifo});
+    int writer = -1;
+    for (double waited = 0; waited < 10 && writer < 0; waited += 0.01) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // once there is a reader
+        if (writer < 0)
+            app::sleepFor(0.01);
+    }
+    EXPECT_GE(writer, 0) << "the program never opened the authority file";
+    p.signal(SIGINT);
+    EXPECT_EQ(p.wait(5), 1) << "the first signal did not end the program";
+    EXPECT_EQ(p.errorOutput(),
+              "torvane: the X display \"" + testsupport::displayName() + "\" did not answer\n");
+    if (writer >= 0)
+        ::close(writer);
+    unlink(fifo.c_str());
 }
 
 } // namespace

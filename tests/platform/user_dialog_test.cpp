@@ -213,6 +213,59 @@ BOOL signalBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// A box that the server gives the keyboard focus, ended by Enter; the keys typed right after
+// that Enter are delivered to the box's X window but are read only once the box has gone.
+struct TypeAheadSeen {
+    bool whileDestroyed = false; // the keys come while the box is being destroyed instead
+    bool serverFocused = false;
+    int result = 0;
+} g_typeAhead;
+
+BOOL typeAheadBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    static int waits = 0;
+    switch (msg) {
+    case WM_INITDIALOG:
+        waits = 0;
+        PostMessage(dlg, WM_USER, 0, 0);
+        return TRUE;
+    case WM_USER: {
+        // The layer focuses the box in the server once its map is reported: a few rounds of
+        // the modal loop.
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x11::display(), &focus, &revert);
+        if (focus != fixture::xidOf(dlg) && ++waits < 500) {
+            usleep(2000);
+            PostMessage(dlg, WM_USER, 0, 0);
+            return TRUE;
+        }
+        g_typeAhead.serverFocused = focus == fixture::xidOf(dlg);
+        fixture::tap(XK_Return);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (wParam == IDOK) {
+            if (!g_typeAhead.whileDestroyed) {
+                fixture::tap(XK_h);
+                fixture::tap(XK_i, {XK_Shift_L});
+                fixture::tap(XK_o, {XK_Alt_L});
+            }
+            EndDialog(dlg, 3);
+        }
+        return TRUE;
+    case WM_DESTROY:
+        // The box's window is off the screen by now: keys typed here come after that.
+        if (g_typeAhead.whileDestroyed) {
+            XSync(x11::display(), False);
+            fixture::tap(XK_h);
+            fixture::tap(XK_i, {XK_Shift_L});
+            fixture::tap(XK_o, {XK_Alt_L});
+        }
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
 LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_panelLog.push_back(msg);
     switch (msg) {
@@ -249,6 +302,9 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_USER + 1:
         g_boxOwner = hwnd;
         g_signalBox.result = DialogBox(kInstance, "box", hwnd, signalBoxProc);
+        return 0;
+    case WM_USER + 2:
+        g_typeAhead.result = DialogBox(kInstance, "box", hwnd, typeAheadBoxProc);
         return 0;
     default: break;
     }
@@ -610,6 +666,34 @@ TEST_F(Dialogs, ModalBoxFromInsideAHandlerDisablesItsOwnerUntilEndDialog) {
     EXPECT_TRUE(IsWindowEnabled(panel_));
     EXPECT_EQ(GetFocus(), focusBefore);
     EXPECT_EQ(UserLiveWindows(), baseline_ + 1 + int(std::size(kPanelItems)));
+}
+
+// Keys typed after the Enter that ends a modal box go where the focus is when they are taken:
+// to the owner's control that had the focus before the box, although the server delivered them
+// to the box's window, which is gone by the time they are read.
+// The same for keys typed while the box is being destroyed, with the pointer over no window of
+// the program: the owner has the server's focus again before the box's window leaves.
+TEST_F(Dialogs, KeysTypedAfterTheEnterThatEndsABoxReachTheOwner) {
+    for (bool whileDestroyed : {false, true}) {
+        SCOPED_TRACE(whileDestroyed ? "while the box is destroyed" : "before the box has gone");
+        g_commands.clear();
+        SetWindowText(item(IDC_EDIT), "");
+        SetFocus(item(IDC_EDIT));
+        Display* dpy = x11::display();
+        XTestFakeMotionEvent(dpy, -1, XDisplayWidth(dpy, 0) - 2, XDisplayHeight(dpy, 0) - 2, 0);
+        pump();
+        g_typeAhead = TypeAheadSeen{.whileDestroyed = whileDestroyed};
+        PostMessage(panel_, WM_USER + 2, 0, 0);
+        pump();
+        ASSERT_EQ(g_typeAhead.result, 3);
+        ASSERT_TRUE(g_typeAhead.serverFocused) << "the box never had the server's focus";
+        pump();
+        char text[16] = {};
+        GetWindowText(item(IDC_EDIT), text, sizeof text);
+        EXPECT_STREQ(text, "hI");
+        EXPECT_EQ(commandIds(), std::vector<WPARAM>{IDC_ONE}); // Alt+O: the owner's "&One"
+        EXPECT_EQ(GetFocus(), item(IDC_EDIT));
+    }
 }
 
 // A termination signal while a modal box holds its owner disabled: the box gets the command

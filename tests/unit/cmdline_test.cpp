@@ -111,17 +111,33 @@ TEST(CommandLine, AnswersGoToTheRightStreamWithTheirExitCodes) {
     EXPECT_EQ(bad.err, "torvane: unknown option '--bogus'\n" + help.out);
 }
 
+// A full device, and no standard output at all (null: it was closed when the program started).
 TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
     std::FILE* fpFull = std::fopen("/dev/full", "w");
     ASSERT_NE(fpFull, nullptr);
-    CommandLine cl = Parse({"--help"});
+    for (std::FILE* fpOut : {fpFull, static_cast<std::FILE*>(nullptr)}) {
+        for (const char* question : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(question) + (fpOut ? " to /dev/full" : " to nothing"));
+            CommandLine cl = Parse({question});
+            char* pErr = nullptr;
+            size_t cbErr = 0;
+            std::FILE* fpErr = open_memstream(&pErr, &cbErr);
+            EXPECT_EQ(AnswerCommandLine(&cl, fpOut, fpErr), 1);
+            std::fclose(fpErr);
+            EXPECT_STREQ(pErr, "torvane: cannot write the answer\n");
+            std::free(pErr);
+            std::clearerr(fpFull);
+        }
+    }
+    std::fclose(fpFull);
+    // A usage error goes to stderr alone: no standard output is needed for it.
+    CommandLine bad = Parse({"--bogus"});
     char* pErr = nullptr;
     size_t cbErr = 0;
     std::FILE* fpErr = open_memstream(&pErr, &cbErr);
-    EXPECT_EQ(AnswerCommandLine(&cl, fpFull, fpErr), 1);
-    std::fclose(fpFull);
+    EXPECT_EQ(AnswerCommandLine(&bad, nullptr, fpErr), 2);
     std::fclose(fpErr);
-    EXPECT_STREQ(pErr, "torvane: cannot write the answer\n");
+    EXPECT_EQ(std::string(pErr).rfind("torvane: unknown option '--bogus'\n", 0), 0u);
     std::free(pErr);
 }
 
