@@ -175,6 +175,21 @@ int onIoError(Display*) {
     std::_Exit(3);
 }
 
+// Xlib takes the screen number of the display's name as it comes (":0.-1" gives -1) and checks
+// it only against the top: every later use of the default screen would read outside the
+// server's list of screens.
+bool screenExists(Display* dpy, const char* name) {
+    int n = XDefaultScreen(dpy), count = XScreenCount(dpy);
+    if (n >= 0 && n < count)
+        return true;
+    const char* shown = name ? name : std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "torvane: the X display \"%s\" names a screen the server does not have (it "
+                 "has %d, numbered from 0)\n",
+                 shown ? shown : "", count);
+    return false;
+}
+
 } // namespace
 
 Display* display() {
@@ -250,6 +265,10 @@ bool open(const char* name) {
         const char* shown = name ? name : std::getenv("DISPLAY");
         std::fprintf(stderr, "torvane: cannot open the X display \"%s\"\n",
                      shown && *shown ? shown : "(DISPLAY is not set)");
+        return false;
+    }
+    if (!screenExists(dpy, name)) {
+        XCloseDisplay(dpy);
         return false;
     }
     // A TrueColor visual computes its pixels from the colour, and so does a DirectColor one

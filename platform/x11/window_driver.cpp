@@ -69,12 +69,13 @@ unsigned clampSize(int v) {
 }
 
 // Top-level windows take keys, focus, structure changes and the pointer's entry (their cursor);
-// children only what is drawn or clicked in them, so keys propagate to their top-level window.
+// children what is drawn or clicked in them, so keys propagate to their top-level window, and
+// their structure changes, so that their destruction by another client is heard of.
 constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                  ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
                                  FocusChangeMask | EnterWindowMask;
 constexpr long kChildEvents =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
 
 // WM_CLASS: the instance name is the program's own name, the class that name capitalised.
 void setClassHint(Window w) {
