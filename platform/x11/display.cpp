@@ -30,8 +30,7 @@ struct ChannelLayout {
     int bits;
 };
 ChannelLayout g_red{}, g_green{}, g_blue{};
-bool g_allocating = false;   // colours come from the colormap (the colormapped classes)
-Colormap g_rampColormap = 0; // a DirectColor visual's own colormap, filled as a linear ramp
+bool g_allocating = false; // colours come from the default colormap (every class but TrueColor)
 
 ChannelLayout layoutOf(unsigned long mask) {
     ChannelLayout c{mask, 0, 0};
@@ -67,38 +66,13 @@ bool ignored(unsigned long serial) {
 
 // Render blends text into a picture of a colormapped visual through a table of that colormap's
 // colours which does not follow the cells allocated later, so around glyphs it writes black
-// where the panel's colour is. Xft's core drawing reads the pixels back and writes whole pixels
-// of the text's colour instead.
+// where the panel's colour is; on a DirectColor visual it computes pixels as if each channel's
+// table were a ramp, which the default colormap's tables are not. Xft's core drawing reads the
+// pixels back and writes whole pixels of the text's colour instead.
 void drawTextWithCoreRequests(Display* dpy) {
     FcPattern* defaults = FcPatternCreate();
     FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
     XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
-}
-
-// A DirectColor visual maps each channel of a pixel through a table of its own. Filled as a
-// linear ramp, the tables make every pixel show what it shows on a TrueColor visual of the same
-// masks, so pixels are computed as there and text drawn through Render, which writes such
-// pixels, comes out right. The default colormap's tables cannot be relied on (they start out
-// empty), so the windows get a colormap of their own.
-Colormap makeRampColormap(Display* dpy, Visual* vis) {
-    Colormap cmap = XCreateColormap(dpy, XDefaultRootWindow(dpy), vis, AllocAll);
-    std::vector<XColor> cells;
-    for (ChannelLayout c :
-         {layoutOf(vis->red_mask), layoutOf(vis->green_mask), layoutOf(vis->blue_mask)}) {
-        unsigned long levels = 1UL << c.bits;
-        for (unsigned long i = 0; i < levels && int(i) < vis->map_entries; ++i) {
-            XColor cell{};
-            cell.pixel = (i << c.shift) & c.mask;
-            unsigned short value = (unsigned short)(i * 65535 / (levels - 1));
-            cell.red = cell.green = cell.blue = value;
-            cell.flags = char(c.mask == vis->red_mask     ? DoRed
-                              : c.mask == vis->green_mask ? DoGreen
-                                                          : DoBlue);
-            cells.push_back(cell);
-        }
-    }
-    XStoreColors(dpy, cmap, cells.data(), int(cells.size()));
-    return cmap;
 }
 
 std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
@@ -208,7 +182,7 @@ int depth() {
     return XDefaultDepth(g_display, screen());
 }
 Colormap colormap() {
-    return g_rampColormap ? g_rampColormap : XDefaultColormap(g_display, screen());
+    return XDefaultColormap(g_display, screen());
 }
 
 unsigned long pixelOf(unsigned long colorref) {
@@ -271,14 +245,13 @@ bool open(const char* name) {
         XCloseDisplay(dpy);
         return false;
     }
-    // A TrueColor visual computes its pixels from the colour, and so does a DirectColor one
-    // with its ramp; the colormapped classes get their colours allocated from the default
-    // colormap.
+    // A TrueColor visual computes its pixels from the colour. Every other class gets its
+    // colours allocated from the default colormap, the one that is installed on the screen
+    // without a window manager (and that a window manager installs for windows that use it):
+    // a colormap of the program's own would show only once someone installs it.
     Visual* vis = XDefaultVisual(dpy, XDefaultScreen(dpy));
-    g_allocating = vis->c_class != TrueColor && vis->c_class != DirectColor;
-    if (vis->c_class == DirectColor)
-        g_rampColormap = makeRampColormap(dpy, vis);
-    if (vis->c_class == PseudoColor || vis->c_class == GrayScale)
+    g_allocating = vis->c_class != TrueColor;
+    if (vis->c_class == PseudoColor || vis->c_class == GrayScale || vis->c_class == DirectColor)
         drawTextWithCoreRequests(dpy);
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
@@ -307,9 +280,6 @@ void close() {
     g_windows.clear();
     g_lostWindow = false;
     cmap::forget();
-    if (g_rampColormap)
-        XFreeColormap(g_display, g_rampColormap);
-    g_rampColormap = 0;
     XCloseDisplay(g_display);
     g_display = nullptr;
     releaseResourceDefaults();
