@@ -510,6 +510,14 @@ void closeDestroyedWindow(HWND lost) {
     Wnd* w = lookup(hwnd);
     if (!w || w->destroying || (w->isDialog && w->modal && w->ended))
         return;
+    // The notices of one destruction come one window at a time, children first: the rest of
+    // the tree is asked about, so that what is gone is named and not destroyed again.
+    if (!w->xidGone && x11::drv::destroyedElsewhere(w->xid))
+        markGone(hwnd);
+    else
+        for (HWND child : std::vector<HWND>(w->children))
+            if (Wnd* c = lookup(child); c && !c->xidGone && x11::drv::destroyedElsewhere(c->xid))
+                markGone(child);
     if (!w->owner) {
         g_lostWindow = true;
         std::fprintf(stderr, "torvane: %s was destroyed by another X client\n",

@@ -18,7 +18,7 @@ Bool onDestroyRead(Display* dpy, XEvent* out, xEvent* wire) {
     Bool keep = g_convert(dpy, out, wire);
     const XDestroyWindowEvent& d = out->xdestroywindow;
     if (out->type == DestroyNotify && !d.send_event && d.event == d.window)
-        noteDestroyed(out->xdestroywindow.window);
+        noteDestroyed(d.window, d.serial);
     return keep;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fontconfig/fontconfig.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -76,8 +77,12 @@ void drawTextWithCoreRequests(Display* dpy) {
 }
 
 std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
-bool g_lostWindow = false;            // the server said one of them is gone
-int g_badPicture = -1;                // Render's BadPicture error code, -1 without Render
+// Windows the layer has asked to destroy, with that request's serial, until their DestroyNotify
+// comes: one that comes with an earlier serial tells of another client's destruction.
+std::unordered_map<Window, unsigned long> g_destroying;
+std::unordered_set<Window> g_lost; // the layer's windows that another client destroyed
+bool g_lostWindow = false;         // the server said one of them is gone
+int g_badPicture = -1;             // Render's BadPicture error code, -1 without Render
 
 // One kind of error (code and request) and how often it came. The first is reported at once,
 // then the count at each power of ten and at the end: a fault that repeats on every frame
@@ -132,7 +137,8 @@ int onError(Display* dpy, XErrorEvent* ev) {
         return 0;
     }
     bool noSuchWindow = ev->error_code == BadWindow || ev->error_code == BadDrawable;
-    if (noSuchWindow && g_windows.count(Window(ev->resourceid))) {
+    Window w = Window(ev->resourceid);
+    if (noSuchWindow && (g_windows.count(w) || g_lost.count(w))) {
         g_lostWindow = true;
         return 0;
     }
@@ -207,18 +213,30 @@ unsigned long colorOf(unsigned long pixel) {
     return channel(g_red) | channel(g_green) << 8 | channel(g_blue) << 16;
 }
 
-bool noteDestroyed(Window w) {
-    if (!g_windows.count(w))
-        return false; // one the layer destroyed itself
+bool noteDestroyed(Window w, unsigned long serial) {
+    auto asked = g_destroying.find(w);
+    bool askedByLayer = asked != g_destroying.end();
+    bool byLayer = askedByLayer && serial >= asked->second;
+    if (askedByLayer)
+        g_destroying.erase(asked);
+    if (byLayer || (!askedByLayer && !g_windows.count(w)))
+        return false; // the layer's own destruction, or not a window of the layer's
+    g_lost.insert(w);
     g_lostWindow = true;
-    return true;
+    return g_windows.count(w) != 0; // still in the layer's books
+}
+
+bool lostElsewhere(Window w) {
+    return g_lost.count(w) != 0;
 }
 
 void noteWindow(Window w, bool alive) {
-    if (alive)
+    if (alive) {
         g_windows.insert(w);
-    else
+    } else {
         g_windows.erase(w);
+        g_destroying[w] = NextRequest(g_display);
+    }
 }
 
 int trapErrors(void (*fn)(void*), void* arg) {
@@ -278,6 +296,8 @@ void close() {
             reportCount(g_display, k, "came");
     g_errorKinds.clear();
     g_windows.clear();
+    g_destroying.clear();
+    g_lost.clear();
     g_lostWindow = false;
     cmap::forget();
     XCloseDisplay(g_display);

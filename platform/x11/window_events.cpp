@@ -307,7 +307,7 @@ bool translateFocusIn(XEvent& ev, Event* out) {
 // client sent is no news of anything.
 bool translateDestroy(XEvent& ev, Event* out) {
     const XDestroyWindowEvent& d = ev.xdestroywindow;
-    if (d.send_event || d.event != d.window || !noteDestroyed(d.window))
+    if (d.send_event || d.event != d.window || !noteDestroyed(d.window, d.serial))
         return false;
     out->kind = EventKind::Destroyed;
     out->window = Id(d.window);
