@@ -123,6 +123,7 @@ void destroyWindow(Id window, bool alreadyGone) {
     noteWindow(Window(window), false);
     XDestroyWindow(display(), Window(window));
 }
+
 bool destroyedElsewhere(Id window) {
     XSync(display(), False); // every notice sent before the answer is read, and noted as read
     return lostElsewhere(Window(window));
