@@ -81,8 +81,22 @@ std::unordered_set<Window> g_windows; // made by the layer and not destroyed by 
 // comes: one that comes with an earlier serial tells of another client's destruction.
 std::unordered_map<Window, unsigned long> g_destroying;
 std::unordered_set<Window> g_lost; // the layer's windows that another client destroyed
-bool g_lostWindow = false;         // the server said one of them is gone
-int g_badPicture = -1;             // Render's BadPicture error code, -1 without Render
+// Lost windows the layer has let go of, with the serial of its next request at that moment:
+// once the server has got that far, every error about them has been read.
+std::vector<std::pair<Window, unsigned long>> g_released;
+
+void forgetReleased() {
+    unsigned long done = XLastKnownRequestProcessed(g_display);
+    std::erase_if(g_released, [done](const std::pair<Window, unsigned long>& r) {
+        if (r.second > done + 1)
+            return false;
+        g_lost.erase(r.first);
+        g_windows.erase(r.first);
+        return true;
+    });
+}
+bool g_lostWindow = false; // the server said one of them is gone
+int g_badPicture = -1;     // Render's BadPicture error code, -1 without Render
 
 // One kind of error (code and request) and how often it came. The first is reported at once,
 // then the count at each power of ten and at the end: a fault that repeats on every frame
@@ -230,7 +244,13 @@ bool lostElsewhere(Window w) {
     return g_lost.count(w) != 0;
 }
 
+void noteReleased(Window w) {
+    g_released.emplace_back(w, NextRequest(g_display));
+    forgetReleased();
+}
+
 void noteWindow(Window w, bool alive) {
+    forgetReleased();
     if (alive) {
         g_windows.insert(w);
     } else {
@@ -298,6 +318,7 @@ void close() {
     g_windows.clear();
     g_destroying.clear();
     g_lost.clear();
+    g_released.clear();
     g_lostWindow = false;
     cmap::forget();
     XCloseDisplay(g_display);

@@ -30,6 +30,8 @@ void noteWindow(Window w, bool alive);
 bool noteDestroyed(Window w, unsigned long serial);
 // w is one of the layer's windows and another client destroyed it, as far as read so far.
 bool lostElsewhere(Window w);
+// The layer lets go of a lost window w: it is forgotten once no error about it can come.
+void noteReleased(Window w);
 // Has every DestroyNotify noted as it is read off the connection (destroy_watch.cpp).
 void watchDestroys(Display* dpy);
 

@@ -115,11 +115,13 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
     return Id(w);
 }
 
-// A window another client destroyed stays known as the layer's: the errors of requests sent to
-// it before its DestroyNotify was read may still be on their way, and are not faults.
+// A window another client destroyed stays known as the layer's until the server has got past
+// the requests sent so far: their errors may still be on their way, and are not faults.
 void destroyWindow(Id window, bool alreadyGone) {
-    if (alreadyGone)
+    if (alreadyGone) {
+        noteReleased(Window(window));
         return;
+    }
     noteWindow(Window(window), false);
     XDestroyWindow(display(), Window(window));
 }
