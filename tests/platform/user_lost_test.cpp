@@ -25,7 +25,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 // that has been read: the errors its own requests meet are not reported as its faults.
 TEST(LostWindows, DestroyingAWindowAnotherClientHasJustDestroyedReportsNothing) {
     WNDCLASS wc{0, PlainProc, 0, 0, 1, 0, 0, 0, nullptr, "LostFirstTest"};
-    ASSERT_TRUE(RegisterClass(&wc));
+    RegisterClass(&wc); // may be there from an earlier run of the test in this process
     HWND top = CreateWindow("LostFirstTest", "Lost first", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, 0,
                             0, 1, nullptr);
     HWND child = CreateWindow("LostFirstTest", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, top,
@@ -52,7 +52,7 @@ TEST(LostWindows, DestroyingAWindowAnotherClientHasJustDestroyedReportsNothing) 
 // nothing to X windows that no longer exist.
 TEST(LostWindows, ATreeLostWhileItsCloseWaitsIsNamedWholeAndNotDestroyedAgain) {
     WNDCLASS wc{0, PlainProc, 0, 0, 1, 0, 0, 0, nullptr, "LostTreeTest"};
-    ASSERT_TRUE(RegisterClass(&wc));
+    RegisterClass(&wc); // may be there from an earlier run of the test in this process
     HWND top = CreateWindow("LostTreeTest", "Lost tree", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, 0, 0,
                             1, nullptr);
     HWND child = CreateWindow("LostTreeTest", "", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, top,
