@@ -119,6 +119,15 @@ void sendCommand(HWND dlg, int id, HWND control) {
     SendMessage(dlg, WM_COMMAND, WPARAM(id), MAKELONG(control, BN_CLICKED));
 }
 
+// A dialog's client area is placed wholly on the screen, as far as it fits, wherever its
+// owner is (partly off the screen, or moved by the user).
+void placeOnScreen(int* x, int* y, int width, int height) {
+    int right = GetSystemMetrics(SM_CXSCREEN) - width,
+        bottom = GetSystemMetrics(SM_CYSCREEN) - height;
+    *x = std::max(0, std::min(*x, right));
+    *y = std::max(0, std::min(*y, bottom));
+}
+
 // Builds the window and its controls. The window shows itself at the end when the template
 // says WS_VISIBLE, unless `modal` (DialogBox shows it after disabling the owner).
 HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc, bool modal) {
@@ -138,6 +147,7 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
         x += origin.x;
         y += origin.y;
     }
+    placeOnScreen(&x, &y, units.px(t->cx), units.py(t->cy));
     CreateParams p{.className = t->className ? t->className : kDialogClass,
                    .text = t->caption,
                    .style = t->style & ~WS_CHILD,

@@ -113,11 +113,12 @@ HWND createWindow(const CreateParams& p);
 void showWindowNow(HWND hwnd, bool show, bool iconic = false);
 HWND topLevelOf(HWND hwnd);
 void destroyAllWindows(); // owners before what they own, when the display closes
-// Another client has destroyed the X window of the top-level window `hwnd` (and with it those of
-// its children). noteDestroyedElsewhere, as the event is read, marks them gone and queues a
-// message of the layer's own; when that message is dispatched, closeDestroyedWindow closes the
-// window as the program's own close would. Going through the queue, the close comes as the one
-// message a caller takes, like any close request, never behind the caller's back inside a read.
+// Another client has destroyed the X window of `hwnd` (and with it those of its children).
+// noteDestroyedElsewhere, as the event is read, marks them gone and queues a message of the
+// layer's own; when that message is dispatched, closeDestroyedWindow closes the window's
+// top-level window as the program's own close would. Going through the queue, the close comes
+// as the one message a caller takes, like any close request, never behind the caller's back
+// inside a read.
 void noteDestroyedElsewhere(HWND hwnd);
 void closeDestroyedWindow(HWND hwnd);
 inline constexpr UINT kMsgDestroyedElsewhere = 0x03F0; // in the system's range, never a program's

@@ -471,28 +471,59 @@ void markGone(HWND hwnd) {
 
 } // namespace
 
+// The loss of any X window of a tree is the loss of its top-level window: the message goes to
+// the window that was lost, so that the close can name it.
 void noteDestroyedElsewhere(HWND hwnd) {
     Wnd* w = lookup(hwnd);
-    if (!w || w->destroying || !w->isTopLevel() || w->xidGone)
+    if (!w || w->destroying || w->xidGone)
         return;
     markGone(hwnd);
     PostMessage(hwnd, kMsgDestroyedElsewhere, 0, 0);
 }
 
+namespace {
+
+// What the line about a loss calls the window: the top-level window by its title, a control
+// by its text (or its class and id when it has none) and the window it belongs to. The
+// outermost window known gone is named, since a top-level window takes its children with it.
+std::string lostWindowName(HWND lost) {
+    Wnd* w = lookup(lost);
+    while (w && w->parent && lookup(w->parent) && lookup(w->parent)->xidGone)
+        w = lookup(w->parent);
+    Wnd* top = lookup(topLevelOf(lost));
+    if (!w || !top || w == top)
+        return "the window \"" + (top ? top->text : std::string()) + "\"";
+    std::string control = w->text.empty()
+                              ? "the " + w->cls->name + " control " + std::to_string(w->id)
+                              : "the control \"" + w->text + "\"";
+    return control + " of the window \"" + top->text + "\"";
+}
+
+} // namespace
+
 // The close request comes first, so that the window's own close handling runs as it would for
 // the frame's close button (the program's quit flag, its order of release); a modal box gets
 // its OK command instead, since a box may refuse to close any other way. A window that does not
-// go on it is then destroyed all the same, since its X window is gone. An unowned
+// go on it is then destroyed all the same, since (part of) its tree is gone. An unowned
 // window's loss ends a program that nobody asked to end: that is said, and remembered for the
 // exit status.
-void closeDestroyedWindow(HWND hwnd) {
+void closeDestroyedWindow(HWND lost) {
+    HWND hwnd = topLevelOf(lost);
     Wnd* w = lookup(hwnd);
-    if (!w || w->destroying)
+    if (!w || w->destroying || (w->isDialog && w->modal && w->ended))
         return;
+    // The notices of one destruction come one window at a time, children first: the rest of
+    // the tree is asked about, so that what is gone is named and not destroyed again.
+    if (!w->xidGone && x11::drv::destroyedElsewhere(w->xid))
+        markGone(hwnd);
+    else
+        for (HWND child : std::vector<HWND>(w->children))
+            if (Wnd* c = lookup(child); c && !c->xidGone && x11::drv::destroyedElsewhere(c->xid))
+                markGone(child);
     if (!w->owner) {
         g_lostWindow = true;
-        std::fprintf(stderr, "%s: the window \"%s\" was destroyed by another X client\n",
-                     program_invocation_short_name, w->text.c_str());
+        std::fprintf(stderr, "%s: %s was destroyed by another X client\n",
+                     program_invocation_short_name, lostWindowName(lost).c_str());
     }
     bool modalBox = w->isDialog && w->modal;
     if (modalBox) // it ends as its OK button ends it; its loop then takes it down

@@ -16,8 +16,9 @@ WireToEvent g_convert = nullptr;
 
 Bool onDestroyRead(Display* dpy, XEvent* out, xEvent* wire) {
     Bool keep = g_convert(dpy, out, wire);
-    if (out->type == DestroyNotify && out->xdestroywindow.event == out->xdestroywindow.window)
-        noteDestroyed(out->xdestroywindow.window);
+    const XDestroyWindowEvent& d = out->xdestroywindow;
+    if (out->type == DestroyNotify && !d.send_event && d.event == d.window)
+        noteDestroyed(d.window, d.serial);
     return keep;
 }
 

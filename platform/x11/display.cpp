@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,8 +37,7 @@ struct ChannelLayout {
     int bits;
 };
 ChannelLayout g_red{}, g_green{}, g_blue{};
-bool g_allocating = false;   // colours come from the colormap (the colormapped classes)
-Colormap g_rampColormap = 0; // a DirectColor visual's own colormap, filled as a linear ramp
+bool g_allocating = false; // colours come from the default colormap (every class but TrueColor)
 
 ChannelLayout layoutOf(unsigned long mask) {
     ChannelLayout c{mask, 0, 0};
@@ -73,43 +73,36 @@ bool ignored(unsigned long serial) {
 
 // Render blends text into a picture of a colormapped visual through a table of that colormap's
 // colours which does not follow the cells allocated later, so around glyphs it writes black
-// where the panel's colour is. Xft's core drawing reads the pixels back and writes whole pixels
-// of the text's colour instead.
+// where the panel's colour is; on a DirectColor visual it computes pixels as if each channel's
+// table were a ramp, which the default colormap's tables are not. Xft's core drawing reads the
+// pixels back and writes whole pixels of the text's colour instead.
 void drawTextWithCoreRequests(Display* dpy) {
     FcPattern* defaults = FcPatternCreate();
     FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
     XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
 }
 
-// A DirectColor visual maps each channel of a pixel through a table of its own. Filled as a
-// linear ramp, the tables make every pixel show what it shows on a TrueColor visual of the same
-// masks, so pixels are computed as there and text drawn through Render, which writes such
-// pixels, comes out right. The default colormap's tables cannot be relied on (they start out
-// empty), so the windows get a colormap of their own.
-Colormap makeRampColormap(Display* dpy, Visual* vis) {
-    Colormap cmap = XCreateColormap(dpy, XDefaultRootWindow(dpy), vis, AllocAll);
-    std::vector<XColor> cells;
-    for (ChannelLayout c :
-         {layoutOf(vis->red_mask), layoutOf(vis->green_mask), layoutOf(vis->blue_mask)}) {
-        unsigned long levels = 1UL << c.bits;
-        for (unsigned long i = 0; i < levels && int(i) < vis->map_entries; ++i) {
-            XColor cell{};
-            cell.pixel = (i << c.shift) & c.mask;
-            unsigned short value = (unsigned short)(i * 65535 / (levels - 1));
-            cell.red = cell.green = cell.blue = value;
-            cell.flags = char(c.mask == vis->red_mask     ? DoRed
-                              : c.mask == vis->green_mask ? DoGreen
-                                                          : DoBlue);
-            cells.push_back(cell);
-        }
-    }
-    XStoreColors(dpy, cmap, cells.data(), int(cells.size()));
-    return cmap;
-}
-
 std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
-bool g_lostWindow = false;            // the server said one of them is gone
-int g_badPicture = -1;                // Render's BadPicture error code, -1 without Render
+// Windows the layer has asked to destroy, with that request's serial, until their DestroyNotify
+// comes: one that comes with an earlier serial tells of another client's destruction.
+std::unordered_map<Window, unsigned long> g_destroying;
+std::unordered_set<Window> g_lost; // the layer's windows that another client destroyed
+// Lost windows the layer has let go of, with the serial of its next request at that moment:
+// once the server has got that far, every error about them has been read.
+std::vector<std::pair<Window, unsigned long>> g_released;
+
+void forgetReleased() {
+    unsigned long done = XLastKnownRequestProcessed(g_display);
+    std::erase_if(g_released, [done](const std::pair<Window, unsigned long>& r) {
+        if (r.second > done + 1)
+            return false;
+        g_lost.erase(r.first);
+        g_windows.erase(r.first);
+        return true;
+    });
+}
+bool g_lostWindow = false; // the server said one of them is gone
+int g_badPicture = -1;     // Render's BadPicture error code, -1 without Render
 
 // One kind of error (code and request) and how often it came. The first is reported at once,
 // then the count at each power of ten and at the end: a fault that repeats on every frame
@@ -165,7 +158,8 @@ int onError(Display* dpy, XErrorEvent* ev) {
         return 0;
     }
     bool noSuchWindow = ev->error_code == BadWindow || ev->error_code == BadDrawable;
-    if (noSuchWindow && g_windows.count(Window(ev->resourceid))) {
+    Window w = Window(ev->resourceid);
+    if (noSuchWindow && (g_windows.count(w) || g_lost.count(w))) {
         g_lostWindow = true;
         return 0;
     }
@@ -243,6 +237,21 @@ Display* connect(const char* name) {
     return nullptr;
 }
 
+// Xlib takes the screen number of the display's name as it comes (":0.-1" gives -1) and checks
+// it only against the top: every later use of the default screen would read outside the
+// server's list of screens.
+bool screenExists(Display* dpy, const char* name) {
+    int n = XDefaultScreen(dpy), count = XScreenCount(dpy);
+    if (n >= 0 && n < count)
+        return true;
+    const char* shown = name ? name : std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "%s: the X display \"%s\" names a screen the server does not have (it "
+                 "has %d, numbered from 0)\n",
+                 program_invocation_short_name, shown ? shown : "", count);
+    return false;
+}
+
 } // namespace
 
 Display* display() {
@@ -261,7 +270,7 @@ int depth() {
     return XDefaultDepth(g_display, screen());
 }
 Colormap colormap() {
-    return g_rampColormap ? g_rampColormap : XDefaultColormap(g_display, screen());
+    return XDefaultColormap(g_display, screen());
 }
 
 unsigned long pixelOf(unsigned long colorref) {
@@ -286,18 +295,36 @@ unsigned long colorOf(unsigned long pixel) {
     return channel(g_red) | channel(g_green) << 8 | channel(g_blue) << 16;
 }
 
-bool noteDestroyed(Window w) {
-    if (!g_windows.count(w))
-        return false; // one the layer destroyed itself
+bool noteDestroyed(Window w, unsigned long serial) {
+    auto asked = g_destroying.find(w);
+    bool askedByLayer = asked != g_destroying.end();
+    bool byLayer = askedByLayer && serial >= asked->second;
+    if (askedByLayer)
+        g_destroying.erase(asked);
+    if (byLayer || (!askedByLayer && !g_windows.count(w)))
+        return false; // the layer's own destruction, or not a window of the layer's
+    g_lost.insert(w);
     g_lostWindow = true;
-    return true;
+    return g_windows.count(w) != 0; // still in the layer's books
+}
+
+bool lostElsewhere(Window w) {
+    return g_lost.count(w) != 0;
+}
+
+void noteReleased(Window w) {
+    g_released.emplace_back(w, NextRequest(g_display));
+    forgetReleased();
 }
 
 void noteWindow(Window w, bool alive) {
-    if (alive)
+    forgetReleased();
+    if (alive) {
         g_windows.insert(w);
-    else
+    } else {
         g_windows.erase(w);
+        g_destroying[w] = NextRequest(g_display);
+    }
 }
 
 int trapErrors(void (*fn)(void*), void* arg) {
@@ -316,14 +343,17 @@ bool open(const char* name) {
     Display* dpy = connect(name);
     if (!dpy)
         return false;
-    // A TrueColor visual computes its pixels from the colour, and so does a DirectColor one
-    // with its ramp; the colormapped classes get their colours allocated from the default
-    // colormap.
+    if (!screenExists(dpy, name)) {
+        XCloseDisplay(dpy);
+        return false;
+    }
+    // A TrueColor visual computes its pixels from the colour. Every other class gets its
+    // colours allocated from the default colormap, the one that is installed on the screen
+    // without a window manager (and that a window manager installs for windows that use it):
+    // a colormap of the program's own would show only once someone installs it.
     Visual* vis = XDefaultVisual(dpy, XDefaultScreen(dpy));
-    g_allocating = vis->c_class != TrueColor && vis->c_class != DirectColor;
-    if (vis->c_class == DirectColor)
-        g_rampColormap = makeRampColormap(dpy, vis);
-    if (vis->c_class == PseudoColor || vis->c_class == GrayScale)
+    g_allocating = vis->c_class != TrueColor;
+    if (vis->c_class == PseudoColor || vis->c_class == GrayScale || vis->c_class == DirectColor)
         drawTextWithCoreRequests(dpy);
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
@@ -350,11 +380,11 @@ void close() {
             reportCount(g_display, k, "came");
     g_errorKinds.clear();
     g_windows.clear();
+    g_destroying.clear();
+    g_lost.clear();
+    g_released.clear();
     g_lostWindow = false;
     cmap::forget();
-    if (g_rampColormap)
-        XFreeColormap(g_display, g_rampColormap);
-    g_rampColormap = 0;
     XCloseDisplay(g_display);
     g_display = nullptr;
     releaseResourceDefaults();

@@ -21,11 +21,17 @@ unsigned long pixelOf(unsigned long colorref);
 unsigned long colorOf(unsigned long pixel);
 
 // The X windows the layer has made and not destroyed. An error that says one of them does not
-// exist means another client destroyed it: that is expected until its DestroyNotify has been
-// handled, and is not reported.
+// exist means another client destroyed it, and is not reported. Called with alive false right
+// before the request that destroys w.
 void noteWindow(Window w, bool alive);
-// A DestroyNotify for w has come: true when w is one of them, so another client destroyed it.
-bool noteDestroyed(Window w);
+// A DestroyNotify for w has come (serial: the event's). When another client destroyed w (the
+// layer did not, or not before that), w is remembered as lost, and errors about it are not
+// reported from then on; true when w is also still among the windows above.
+bool noteDestroyed(Window w, unsigned long serial);
+// w is one of the layer's windows and another client destroyed it, as far as read so far.
+bool lostElsewhere(Window w);
+// The layer lets go of a lost window w: it is forgotten once no error about it can come.
+void noteReleased(Window w);
 // Has every DestroyNotify noted as it is read off the connection (destroy_watch.cpp).
 void watchDestroys(Display* dpy);
 

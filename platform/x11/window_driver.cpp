@@ -39,12 +39,13 @@ unsigned clampSize(int v) {
 }
 
 // Top-level windows take keys, focus, structure changes and the pointer's entry (their cursor);
-// children only what is drawn or clicked in them, so keys propagate to their top-level window.
+// children what is drawn or clicked in them, so keys propagate to their top-level window, and
+// their structure changes, so that their destruction by another client is heard of.
 constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                  ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
                                  FocusChangeMask | EnterWindowMask;
 constexpr long kChildEvents =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
 
 // WM_CLASS: one fixed name and class, whatever the executable is called, so that the desktop
 // entry's StartupWMClass and the user's X resources find the program under a copy's name too.
@@ -83,14 +84,22 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
     return Id(w);
 }
 
-// A window another client destroyed stays known as the layer's: the errors of requests sent to
-// it before its DestroyNotify was read may still be on their way, and are not faults.
+// A window another client destroyed stays known as the layer's until the server has got past
+// the requests sent so far: their errors may still be on their way, and are not faults.
 void destroyWindow(Id window, bool alreadyGone) {
-    if (alreadyGone)
+    if (alreadyGone) {
+        noteReleased(Window(window));
         return;
+    }
     noteWindow(Window(window), false);
     XDestroyWindow(display(), Window(window));
 }
+
+bool destroyedElsewhere(Id window) {
+    XSync(display(), False); // every notice sent before the answer is read, and noted as read
+    return lostElsewhere(Window(window));
+}
+
 void mapWindow(Id window) {
     XMapWindow(display(), Window(window));
 }

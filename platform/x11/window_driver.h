@@ -63,6 +63,9 @@ Id createWindow(Id parent, int x, int y, int width, int height);
 // Destroys the X window and its subwindows. For a window that is gone already (another client
 // destroyed it or its parent), it only forgets it.
 void destroyWindow(Id window, bool alreadyGone = false);
+// Whether another client has destroyed the X window, as far as the server has told up to now
+// (a round trip): for a destruction whose notices have not all been read yet.
+bool destroyedElsewhere(Id window);
 // Makes the window mapped / unmapped.
 void mapWindow(Id window);
 void unmapWindow(Id window);

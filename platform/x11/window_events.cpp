@@ -228,10 +228,11 @@ bool translateEnter(XEvent& ev, Event*) {
 }
 
 bool translateMap(XEvent& ev, Event* out) {
+    if (ev.xany.send_event)
+        return false; // only the server tells whether a window is mapped
     out->kind = ev.type == MapNotify ? EventKind::Mapped : EventKind::Unmapped;
     out->window = Id(ev.type == MapNotify ? ev.xmap.window : ev.xunmap.window);
-    // StructureNotify on a top-level also reports its own subwindows' maps (SubstructureNotify
-    // is not selected, so these are the window's own).
+    // Children select StructureNotify too: a child's own map is reported for the child.
     return true;
 }
 
@@ -263,28 +264,25 @@ bool askRootPosition(Window window, Event* out) {
     return true;
 }
 
+// A real configure is relative to the parent, which is a frame once a window manager has
+// reparented the window: the server is asked where the client area is. A configure another
+// client sent (a window manager's notice of a move, or anyone's) says nothing the layer takes
+// on trust: it only has the server asked for the place, and its size is not used.
 bool translateConfigure(XEvent& ev, Event* out) {
     XConfigureEvent& c = ev.xconfigure;
-    bool known = true;
-    if (c.send_event) { // from the window manager: root coordinates
-        out->kind = EventKind::Moved;
-        out->window = Id(c.window);
-        out->x = c.x;
-        out->y = c.y;
-    } else {
-        // A real configure is relative to the parent, which is a frame once a window manager
-        // has reparented the window: ask the server where the client area is.
-        known = askRootPosition(c.window, out);
+    if (!askRootPosition(c.window, out))
+        return false;
+    if (!c.send_event) {
+        out->width = c.width;
+        out->height = c.height;
     }
-    out->width = c.width;
-    out->height = c.height;
-    return known;
+    return true;
 }
 
 // Taken into a window manager's frame (or given back to the root): the client area's screen
 // position changes without a configure of the window itself.
 bool translateReparent(XEvent& ev, Event* out) {
-    return askRootPosition(ev.xreparent.window, out);
+    return !ev.xreparent.send_event && askRootPosition(ev.xreparent.window, out);
 }
 
 // The serial of the layer's latest focus request: a FocusIn the server produced before it is
@@ -300,11 +298,12 @@ bool translateFocusIn(XEvent& ev, Event* out) {
     return true;
 }
 
-// StructureNotify reports a top-level window's own destruction. The layer forgets its windows
-// before it destroys them, so one it still knows went by another client's hand.
+// StructureNotify reports each window's own destruction. The layer forgets its windows before
+// it destroys them, so one it still knows went by another client's hand. One that another
+// client sent is no news of anything.
 bool translateDestroy(XEvent& ev, Event* out) {
     const XDestroyWindowEvent& d = ev.xdestroywindow;
-    if (d.event != d.window || !noteDestroyed(d.window))
+    if (d.send_event || d.event != d.window || !noteDestroyed(d.window, d.serial))
         return false;
     out->kind = EventKind::Destroyed;
     out->window = Id(d.window);

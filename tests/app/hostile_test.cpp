@@ -88,22 +88,177 @@ TEST(Hostile, TheMainWindowDestroyedByAnotherClientEndsTheProgram) {
     }
 }
 
-// Another client destroys the About box: the box ends as its "OK" would end it, the meter turns
-// on, the box opens again, and the program ends normally, having reported nothing.
-TEST(Hostile, TheAboutBoxDestroyedByAnotherClientEndsTheBoxOnly) {
+// Another client destroys the About box, or a window inside it (its OK button, its first
+// control): the box ends as its "OK" would end it, the meter turns on, the box opens again, and
+// the program ends normally, having reported nothing.
+TEST(Hostile, TheAboutBoxOrAWindowInItDestroyedByAnotherClientEndsTheBoxOnly) {
     Program program;
     ASSERT_TRUE(program.start());
     testsupport::XClient other(testsupport::displayName().c_str());
-    for (int round = 0; round < 2; ++round) {
+    enum Target { BOX, OK_BUTTON, FIRST_CONTROL };
+    for (Target target : {BOX, OK_BUTTON, FIRST_CONTROL, BOX}) {
+        SCOPED_TRACE(target == BOX ? "the box" : target == OK_BUTTON ? "its OK" : "a control");
         program.x().key(XK_a, {XK_Alt_L});
         ASSERT_TRUE(program.waitForAbout(true));
-        XDestroyWindow(other.display(), program.aboutBox());
+        Window box = program.aboutBox();
+        std::vector<Window> inside = other.children(box);
+        ASSERT_FALSE(inside.empty());
+        Window ok = other.findChild(box, "OK");
+        ASSERT_NE(ok, 0u);
+        XDestroyWindow(other.display(), target == BOX         ? box
+                                        : target == OK_BUTTON ? ok
+                                                              : inside.front());
         other.sync();
+        ASSERT_TRUE(program.waitForAbout(false)) << "the box stayed open";
         ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10)) << "the meter stopped";
     }
     program.x().key(XK_x, {XK_Alt_L});
     EXPECT_EQ(program.process().wait(5), 0);
     EXPECT_EQ(program.process().errorOutput(), "");
+}
+
+// Another client destroys one window inside the main window (the picture, a readout, a
+// button) while the motor turns or while the About box is open: that is the loss of the main
+// window, said in one line that names what was lost, with the orderly close and status 4, and
+// no X error about the lost window reported as the program's own.
+TEST(Hostile, AWindowInsideTheMainWindowDestroyedByAnotherClientEndsTheProgram) {
+    struct Case {
+        app::Control control;
+        const char* named; // a part of the line that names it
+        bool aboutOpen;
+    };
+    for (const Case& c :
+         {Case{app::PICTURE, "static control", false}, Case{app::CURRENT, "control \"", false},
+          Case{app::EXIT, "control \"E&xit\"", false},
+          Case{app::PICTURE, "static control", true}}) {
+        SCOPED_TRACE("control " + std::to_string(int(c.control)) +
+                     (c.aboutOpen ? ", About box open" : ""));
+        Program program;
+        ASSERT_TRUE(program.start());
+        if (c.aboutOpen) {
+            program.x().key(XK_a, {XK_Alt_L});
+            ASSERT_TRUE(program.waitForAbout(true));
+        }
+        testsupport::XClient other(testsupport::displayName().c_str());
+        XDestroyWindow(other.display(), program.control(c.control));
+        other.sync();
+        EXPECT_EQ(program.process().wait(5), 4);
+        std::vector<std::string> lines = linesOf(program.process().errorOutput());
+        ASSERT_EQ(lines.size(), 1u) << program.process().errorOutput();
+        EXPECT_NE(lines[0].find("destroyed by another X client"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(app::kTitle), std::string::npos) << lines[0];
+        EXPECT_FALSE(other.exists(program.mainWindow())) << "the main window stayed";
+    }
+}
+
+// Sends `w` a structure event of `type` as another client can (XSendEvent): send_event set.
+void sendStructureEvent(Display* dpy, Window w, int type, int x = 0, int y = 0, int width = 0,
+                        int height = 0) {
+    XEvent ev{};
+    if (type == ConfigureNotify) {
+        ev.xconfigure.type = ConfigureNotify;
+        ev.xconfigure.event = ev.xconfigure.window = w;
+        ev.xconfigure.x = x;
+        ev.xconfigure.y = y;
+        ev.xconfigure.width = width;
+        ev.xconfigure.height = height;
+    } else {
+        ev.xdestroywindow.type = type;
+        ev.xdestroywindow.event = ev.xdestroywindow.window = w;
+    }
+    XSendEvent(dpy, w, False, StructureNotifyMask, &ev);
+    XSync(dpy, False);
+}
+
+struct Place {
+    int x, y, width, height;
+};
+Place placeOf(Display* dpy, Window w) {
+    XWindowAttributes wa{};
+    XGetWindowAttributes(dpy, w, &wa);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    return {x, y, wa.width, wa.height};
+}
+
+bool whollyOnScreen(Display* dpy, const Place& p) {
+    return p.x >= 0 && p.y >= 0 && p.x + p.width <= DisplayWidth(dpy, DefaultScreen(dpy)) &&
+           p.y + p.height <= DisplayHeight(dpy, DefaultScreen(dpy));
+}
+
+// Destroy notices that another client sends for the main window and for a window inside it
+// tell nothing: the program measures on, keeps its windows, reports nothing, and ends normally.
+TEST(Hostile, DestroyNoticesSentByAnotherClientAreNotBelieved) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    sendStructureEvent(other.display(), program.mainWindow(), DestroyNotify);
+    sendStructureEvent(other.display(), program.control(app::PICTURE), DestroyNotify);
+    ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10)) << "the meter stopped";
+    EXPECT_EQ(program.process().wait(0.2), -1) << "it ended";
+    EXPECT_TRUE(other.exists(program.mainWindow()));
+    program.x().requestClose(program.mainWindow());
+    EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "");
+}
+
+// A configure notice another client sends for the main window, with a place far off every
+// screen and a size it does not have, moves and sizes nothing: the main window keeps its size
+// and the About box opens where the main window really is, wholly on the screen, and answers
+// its keys.
+TEST(Hostile, AConfigureNoticeSentByAnotherClientMovesNothing) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    Display* dpy = other.display();
+    Window main = program.mainWindow();
+    const Place before = placeOf(dpy, main);
+    sendStructureEvent(dpy, main, ConfigureNotify, -6524, 19476, 3000, 2000);
+    ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 3));
+    program.x().key(XK_a, {XK_Alt_L});
+    ASSERT_TRUE(program.waitForAbout(true));
+    Place box = placeOf(dpy, program.aboutBox());
+    EXPECT_TRUE(whollyOnScreen(dpy, box)) << "About box at " << box.x << ", " << box.y;
+    EXPECT_GE(box.x, before.x) << "not over the main window";
+    EXPECT_GE(box.y, before.y) << "not over the main window";
+    program.x().key(XK_Return);
+    EXPECT_TRUE(program.waitForAbout(false)) << "the box did not take its keys";
+    Place after = placeOf(dpy, main);
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "");
+}
+
+// With the main window moved by another client to where the About box would not fit below
+// and right of it, and to where its own top left lies off the screen, the box still opens
+// wholly on the screen.
+TEST(Hostile, TheAboutBoxOpensWhollyOnTheScreenWhereverItsOwnerIs) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    Display* dpy = other.display();
+    Window main = program.mainWindow();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy)),
+              height = DisplayHeight(dpy, DefaultScreen(dpy));
+    for (Place to : {Place{width - 40, height - 30, 0, 0}, Place{-200, -150, 0, 0}}) {
+        SCOPED_TRACE("main window at " + std::to_string(to.x) + ", " + std::to_string(to.y));
+        XMoveWindow(dpy, main, to.x, to.y);
+        other.sync();
+        app::sleepFor(0.1);
+        ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 2));
+        program.x().key(XK_a, {XK_Alt_L});
+        ASSERT_TRUE(program.waitForAbout(true));
+        Place box = placeOf(dpy, program.aboutBox());
+        EXPECT_TRUE(whollyOnScreen(dpy, box)) << "About box at " << box.x << ", " << box.y;
+        program.x().key(XK_Return);
+        ASSERT_TRUE(program.waitForAbout(false));
+    }
+    program.x().requestClose(main);
+    EXPECT_EQ(program.process().wait(5), 0);
 }
 
 // Presses the key `code` with Alt held, by key code: a layout without Latin letters has no
@@ -290,4 +445,28 @@ TEST(Hostile, UnderAManagerThatPassesResizesThroughTheSizeComesBack) {
         << "still " << sizeOf(dpy, main).width << " x " << sizeOf(dpy, main).height;
     program.x().requestClose(main);
     EXPECT_EQ(program.process().wait(5), 0);
+}
+
+// A display name whose screen number the server does not have, given with -display or in
+// DISPLAY, negative, wrapped to 32 bits, or one past the server's count: a clear line naming
+// the display and status 1, never a crash.
+TEST(Hostile, AScreenNumberTheServerDoesNotHaveIsRefused) {
+    const std::string server = testsupport::displayName();
+    const std::string base = server.substr(0, server.find('.', server.find(':')));
+    struct Case {
+        std::string name;
+        bool onCommandLine;
+    };
+    for (const Case& c : {Case{base + ".-1", true}, Case{base + ".4294967295", false},
+                          Case{base + ".-1", false}, Case{base + ".1", true}}) {
+        SCOPED_TRACE(c.name + (c.onCommandLine ? " with -display" : " in DISPLAY"));
+        std::vector<std::string> argv{TORVANE_EXE};
+        if (c.onCommandLine)
+            argv.insert(argv.end(), {"-display", c.name});
+        testsupport::Process program(argv, c.onCommandLine ? server : c.name);
+        EXPECT_EQ(program.wait(5), 1);
+        std::vector<std::string> lines = linesOf(program.errorOutput());
+        ASSERT_EQ(lines.size(), 1u) << program.errorOutput();
+        EXPECT_NE(lines[0].find("\"" + c.name + "\""), std::string::npos) << lines[0];
+    }
 }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The program on every class of visual a server can offer as its default, each on a private
-// server of its own: the panel, the motor and the texts in their colours, read back through the
-// window's colormap (a colormapped or low-depth visual may show the nearest colour it has).
+// server of its own without a window manager: the panel, the motor and the texts in their
+// colours as the screen shows them (the root read through the colormap installed on it, as a
+// screenshot reads it; a colormapped or low-depth visual may show the nearest colour it has).
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "app_fixture.h"
 #include "xvfb.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <string>
@@ -48,16 +50,51 @@ std::string hex(unsigned long rgb) {
     return text;
 }
 
+// The colours the screen shows over a rectangle of `w`, as 0xRRGGBB row by row: the root's
+// pixels there through the colormap installed on the screen, whatever colormap `w` names.
+std::vector<unsigned long> screenColors(Display* dpy, Window w, int x, int y, int width,
+                                        int height) {
+    std::vector<unsigned long> out;
+    Window root = DefaultRootWindow(dpy), child;
+    int rx = 0, ry = 0;
+    if (!XTranslateCoordinates(dpy, w, root, x, y, &rx, &ry, &child))
+        return out;
+    int count = 0;
+    Colormap* installed = XListInstalledColormaps(dpy, root, &count);
+    Colormap cmap = installed && count > 0 ? installed[0] : DefaultColormap(dpy, 0);
+    if (installed)
+        XFree(installed);
+    XImage* img =
+        XGetImage(dpy, root, rx, ry, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img)
+        return out;
+    std::vector<XColor> cells;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            cells.push_back(XColor{XGetPixel(img, col, row), 0, 0, 0, 0, 0});
+    XDestroyImage(img);
+    XQueryColors(dpy, cmap, cells.data(), int(cells.size()));
+    for (const XColor& c : cells)
+        out.push_back((unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 |
+                      (c.blue >> 8));
+    return out;
+}
+
+unsigned long screenColor(Display* dpy, Window w, int x, int y) {
+    std::vector<unsigned long> one = screenColors(dpy, w, x, y, 1, 1);
+    return one.empty() ? ~0UL : one[0];
+}
+
 // Text in a control, told from nothing and from filled boxes: how many of its pixels are dark,
 // and how many of those lie inside a dark area (all four neighbours dark), which thin glyph
 // strokes hardly have and a box drawn where the glyphs should be has almost only.
 struct Ink {
     int dark = 0, inside = 0;
 };
-Ink inkOf(testsupport::XClient& x, Window w) {
+Ink inkOf(Display* dpy, Window w) {
     XWindowAttributes wa;
-    XGetWindowAttributes(x.display(), w, &wa);
-    std::vector<unsigned long> colors = x.colors(w, 0, 0, wa.width, wa.height);
+    XGetWindowAttributes(dpy, w, &wa);
+    std::vector<unsigned long> colors = screenColors(dpy, w, 0, 0, wa.width, wa.height);
     Ink ink;
     if (colors.empty())
         return ink;
@@ -96,16 +133,16 @@ TEST(Visuals, EveryClassAndDepthShowsThePanelTheMotorAndText) {
         ASSERT_TRUE(XGetWindowAttributes(x.display(), main, &ma));
         ASSERT_TRUE(XGetWindowAttributes(x.display(), picture, &pa));
 
-        unsigned long face = x.colors(main, 3, ma.height / 2, 1, 1).at(0);
+        unsigned long face = screenColor(x.display(), main, 3, ma.height / 2);
         EXPECT_TRUE(shows(v, face, 0xC0C0C0)) << "panel " << hex(face);
         unsigned long fins =
-            x.colors(picture, pa.width * 37 / 100, pa.height * 31 / 100, 1, 1).at(0);
+            screenColor(x.display(), picture, pa.width * 37 / 100, pa.height * 31 / 100);
         EXPECT_TRUE(shows(v, fins, 0xC00040)) << "fins " << hex(fins);
         // A readout (dark on white), a label and a button (dark on the panel's colour): glyphs,
         // not nothing and not filled boxes.
         const int kFastestLabel = 1;
         for (int c : {int(app::CURRENT), kFastestLabel, int(app::ABOUT)}) {
-            Ink ink = inkOf(x, x.children(main).at(std::size_t(c)));
+            Ink ink = inkOf(x.display(), x.children(main).at(std::size_t(c)));
             EXPECT_GT(ink.dark, 20) << "no text in control " << c;
             EXPECT_LT(ink.inside * 4, ink.dark) << "text drawn as boxes in control " << c << ": "
                                                 << ink.inside << " of " << ink.dark;

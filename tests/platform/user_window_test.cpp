@@ -433,37 +433,49 @@ TEST_F(Windows, MovesAndReparentingByTheWindowManagerAreTracked) {
     HWND c = child(h, 1, 5, 6, 10, 10);
     ShowWindow(h, SW_SHOW);
     fixture::pump();
-    // A window manager that moved the frame tells the client with a synthetic configure in
-    // root coordinates.
     Display* wm = XOpenDisplay(testsupport::displayName().c_str());
     ASSERT_NE(wm, nullptr);
-    XEvent ev{};
-    ev.xconfigure.type = ConfigureNotify;
-    ev.xconfigure.event = ev.xconfigure.window = fixture::xidOf(h);
-    ev.xconfigure.x = 200;
-    ev.xconfigure.y = 120;
-    ev.xconfigure.width = 40;
-    ev.xconfigure.height = 30;
-    XSendEvent(wm, fixture::xidOf(h), False, StructureNotifyMask, &ev);
-    XSync(wm, False);
-    fixture::pump();
-    POINT p{0, 0};
-    ClientToScreen(c, &p);
-    EXPECT_EQ(p.x, 205);
-    EXPECT_EQ(p.y, 126);
+    auto notice = [&](int x, int y) {
+        XEvent ev{};
+        ev.xconfigure.type = ConfigureNotify;
+        ev.xconfigure.event = ev.xconfigure.window = fixture::xidOf(h);
+        ev.xconfigure.x = x;
+        ev.xconfigure.y = y;
+        ev.xconfigure.width = 40;
+        ev.xconfigure.height = 30;
+        XSendEvent(wm, fixture::xidOf(h), False, StructureNotifyMask, &ev);
+        XSync(wm, False);
+        fixture::pump();
+    };
 
-    // Taken into a frame and given back to the root, with no configure of the window itself:
-    // only the reparenting tells where the client area went.
+    // Taken into a frame, with no configure of the window itself: only the reparenting tells
+    // where the client area went.
     Window root = DefaultRootWindow(wm);
     Window frame = XCreateSimpleWindow(wm, root, 300, 100, 60, 60, 0, 0, 0);
     XMapWindow(wm, frame);
     XReparentWindow(wm, fixture::xidOf(h), frame, 4, 22);
     XSync(wm, False);
     fixture::pump();
-    p = POINT{0, 0};
+    POINT p{0, 0};
     ClientToScreen(c, &p);
     EXPECT_EQ(p.x, 300 + 4 + 5);
     EXPECT_EQ(p.y, 100 + 22 + 6);
+
+    // A window manager that moved the frame tells the client with a configure it sends: that
+    // has the server asked where the window is now. A sent configure that lies moves nothing.
+    XMoveWindow(wm, frame, 200, 120);
+    notice(200 + 4, 120 + 22);
+    p = POINT{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 200 + 4 + 5);
+    EXPECT_EQ(p.y, 120 + 22 + 6);
+    notice(-6524, 19476);
+    p = POINT{0, 0};
+    ClientToScreen(c, &p);
+    EXPECT_EQ(p.x, 200 + 4 + 5);
+    EXPECT_EQ(p.y, 120 + 22 + 6);
+
+    // Given back to the root.
     XReparentWindow(wm, fixture::xidOf(h), root, 7, 8);
     XDestroyWindow(wm, frame);
     XCloseDisplay(wm);
