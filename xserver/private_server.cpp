@@ -89,6 +89,8 @@ bool Server::start(const Launch& launch) {
         return false;
     }
     pid_ = pid;
+    if (watch_.started)
+        watch_.started(pid);
     if (!launch.displayFd)
         return true;
     std::string why = waitForNumber(fds[0], launch);
@@ -102,22 +104,32 @@ bool Server::start(const Launch& launch) {
     return false;
 }
 
+namespace {
+
+bool isDisplayNumber(const std::string& s) {
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
 // Reads the display number, written with a newline; "" once it came, else what was seen.
 std::string Server::waitForNumber(int fd, const Launch& launch) {
+    const std::string& program = launch.argv[0];
     std::string number;
     pollfd pfd{fd, POLLIN, 0};
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     while (true) {
+        if (watch_.giveUp && watch_.giveUp())
+            return "given up while it was starting";
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         double waited =
             double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
         if (waited >= launch.seconds)
-            return "silent for " + std::to_string(int(launch.seconds)) + " s (no display number)";
+            return "it is running but gave no display number in " +
+                   std::to_string(int(launch.seconds)) + " s";
         int ready = poll(&pfd, 1, int((launch.seconds - waited) * 1000) + 1);
-        if (ready < 0 && errno == EINTR)
-            continue;
         if (ready <= 0)
             continue;
         char buf[16];
@@ -129,31 +141,34 @@ std::string Server::waitForNumber(int fd, const Launch& launch) {
             auto nl = number.find('\n');
             if (nl == 0)
                 return "it wrote an empty display number";
-            if (nl != std::string::npos) {
-                display_ = ":" + number.substr(0, nl);
-                return "";
-            }
-            continue;
+            if (nl == std::string::npos)
+                continue;
+            if (!isDisplayNumber(number.substr(0, nl)))
+                return "it wrote '" + number.substr(0, nl) + "' where its display number belongs";
+            display_ = ":" + number.substr(0, nl);
+            return "";
         }
         // The pipe closed without a number: the server has gone (or is going).
         int status = 0;
         for (int i = 0; i < 100; ++i, sleepSeconds(0.01))
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                return exitText(status, launch.argv[0]);
+                return exitText(status, program);
             }
-        return "it closed the display-number pipe without writing a number";
+        return program + " closed its display pipe without a display number and is still running";
     }
 }
 
 std::string Server::exitText(int status, const std::string& program) const {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        return program + " could not be run (exit status 127)";
+        return program + " cannot be run (exit status 127)";
     if (WIFEXITED(status))
-        return "exited with status " + std::to_string(WEXITSTATUS(status));
+        return program + " exited with status " + std::to_string(WEXITSTATUS(status)) +
+               " before it took clients";
     if (WIFSIGNALED(status))
-        return "was killed by signal " + std::to_string(WTERMSIG(status));
-    return "ended";
+        return program + " was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ") before it took clients";
+    return program + " ended before it took clients";
 }
 
 Server::~Server() {
@@ -174,17 +189,20 @@ pid_t Server::release() {
 void stopGroup(pid_t leader, double seconds) {
     if (leader <= 0)
         return;
+    kill(leader, SIGTERM); // also before the child has made its group
     kill(-leader, SIGTERM);
-    bool gone = false;
-    for (double waited = 0; waited < seconds && !gone; waited += 0.01) {
-        pid_t reaped = waitpid(leader, nullptr, WNOHANG);
-        // A leader that is not our child is waited for until its group is empty.
-        gone = reaped == leader || (reaped < 0 && errno == ECHILD && kill(-leader, 0) != 0);
-        if (!gone)
-            sleepSeconds(0.01);
+    bool reaped = false;
+    for (double waited = 0; waited < seconds; waited += 0.01) {
+        if (!reaped) {
+            pid_t w = waitpid(leader, nullptr, WNOHANG);
+            reaped = w == leader || (w < 0 && errno == ECHILD);
+        }
+        if (reaped && kill(-leader, 0) != 0)
+            break;
+        sleepSeconds(0.01);
     }
-    kill(-leader, SIGKILL); // whatever else is left of the group
-    if (!gone)
+    kill(-leader, SIGKILL); // whatever is left of the group
+    if (!reaped)
         waitpid(leader, nullptr, 0);
 }
 

@@ -6,6 +6,7 @@
 // themselves and write it once they accept clients; start() waits for that line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,10 +28,21 @@ class Server {
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
+    // What the caller learns and decides while a start awaits the display number: `started`
+    // is told the leader's pid as soon as it runs; `giveUp` is asked whenever the wait wakes
+    // (a signal wakes it too), and true ends the start.
+    struct Watch {
+        std::function<void(pid_t)> started;
+        std::function<bool()> giveUp;
+    };
+    void watch(Watch watch) { watch_ = std::move(watch); }
+
     // Starts the command. With displayFd, returns true once the server has written its display
     // number; otherwise true at once. On false error() says what was seen: the program is not
-    // installed, it exited with status N or was killed by signal N, or it stayed silent; with
-    // the last lines of its log when it has one. The group is stopped again on false.
+    // installed or cannot be run, it exited with status N or was killed by signal N before it
+    // took clients, it wrote something other than a number, it is running but silent, or the
+    // watch gave up; with the last lines of its log when it has one. The group is stopped
+    // again on false.
     bool start(const Launch& launch);
     // Ends the group (stopGroup) if one runs.
     void stop(double seconds = 3);
@@ -47,13 +59,13 @@ class Server {
     std::string exitText(int status, const std::string& program) const;
 
     pid_t pid_ = -1;
+    Watch watch_;
     std::string display_;
     std::string error_;
 };
 
-// SIGTERM to the group of `leader`, up to `seconds` for it to end, then SIGKILL to what is left
-// of the group. The leader need not be our child: one that is not is waited for until its group
-// is empty. Nothing for a pid <= 0.
+// SIGTERM to `leader` and its group, up to `seconds` for the whole group to end, then SIGKILL to
+// what is left of it; the leader is reaped when it is our child. Nothing for a pid <= 0.
 void stopGroup(pid_t leader, double seconds = 3);
 
 // Whether a program is found in PATH (or, given with a slash, exists and may be run).

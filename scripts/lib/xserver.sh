@@ -55,10 +55,10 @@ xserver_missing() {
 xserver_failure() { # PROGRAM LOG
   local status=0
   if kill -0 "$xserver_pid" 2>/dev/null; then
-    xserver_error="$1 did not start: silent for ${XSERVER_SECONDS:-20} s (no display number)"
+    xserver_error="$1 did not start: it is running but gave no display number in ${XSERVER_SECONDS:-20} s"
   else
     wait "$xserver_pid" || status=$?
-    xserver_error="$1 did not start: exited with status $status"
+    xserver_error="$1 did not start: $1 exited with status $status before it took clients"
   fi
   [ -z "$2" ] || xserver_error+="; its log: $(tail -3 "$2" | paste -sd'|')"
   xserver_stop "$xserver_pid"

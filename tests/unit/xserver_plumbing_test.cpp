@@ -71,11 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailedStart{"NotInstalled", {"torvane-no-such-server"}, 5, "is not installed"},
                     FailedStart{"Exits", {"sh", "-c", "exit 3"}, 5, "exited with status 3"},
                     FailedStart{"IsKilled", {"sh", "-c", "kill -9 $$"}, 5, "killed by signal 9"},
-                    FailedStart{"StaysSilent", {"sh", "-c", "exec sleep 30"}, 0.3, "silent"},
+                    FailedStart{"StaysSilent",
+                                {"sh", "-c", "exec sleep 30"},
+                                0.3,
+                                "running but gave no display number"},
                     FailedStart{"WritesNoNumber",
                                 {"sh", "-c", "echo >&$1; exec sleep 30"},
                                 5,
-                                "empty display number"}),
+                                "empty display number"},
+                    FailedStart{"WritesSomethingElse",
+                                {"sh", "-c", "echo ready >&$1; exec sleep 30"},
+                                5,
+                                "wrote 'ready' where its display number belongs"}),
     [](const testing::TestParamInfo<FailedStart>& p) { return std::string(p.param.what); });
 
 TEST(Starter, WaitsForTheNumberRunsInASessionOfItsOwnAndStopsTheWholeGroup) {
