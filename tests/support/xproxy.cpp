@@ -2,116 +2,38 @@
 #include "xproxy.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace testsupport {
-namespace {
 
-constexpr int kFirstDisplay = 400; // far above the numbers private servers pick for themselves
-
-int connectUnix(const std::string& path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-} // namespace
-
-// One client connection and its connection to the server.
-struct XProxy::Link {
-    int client = -1, server = -1;
-    bool counted = false; // the first client: the one whose protocol is counted
-};
-
-XProxy::XProxy(const std::string& server) : server_(server) {
+// The numbers from 400 on lie far above those private servers pick for themselves.
+XProxy::XProxy(const std::string& server)
+    : claim_(400, 599, xserver::DisplayClaim::Listen::Unix),
+      relay_(claim_, xserver::socketOf(server), counter_) {
     if (server.size() < 2 || server[0] != ':') {
         error_ = "the proxy forwards to a local display \":N\" only";
         return;
     }
-    mkdir("/tmp/.X11-unix", 01777);
-    for (int n = kFirstDisplay; n < kFirstDisplay + 200 && listenFd_ < 0; ++n) {
-        // The lock file is how X servers share out display numbers; hold it like one.
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        int lockFd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-        if (lockFd < 0)
-            continue;
-        char pid[16];
-        int len = std::snprintf(pid, sizeof pid, "%10d\n", int(getpid()));
-        writeAll(lockFd, reinterpret_cast<unsigned char*>(pid), std::size_t(len));
-        close(lockFd);
-        std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-        unlink(path.c_str()); // a stale socket of a display nobody holds any more
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            listen(fd, 8) != 0) {
-            if (fd >= 0)
-                close(fd);
-            unlink(lock.c_str());
-            continue;
-        }
-        listenFd_ = fd;
-        socketPath_ = path;
-        lockPath_ = lock;
-        display_ = std::string(":").append(std::to_string(n));
-    }
-    if (listenFd_ < 0 || pipe2(wakeFds_, O_CLOEXEC) != 0) {
+    if (claim_.number() < 0) {
         error_ = "the proxy found no free display number";
-        display_.clear();
         return;
     }
-    thread_ = std::thread([this] { run(); });
+    display_ = claim_.display();
+    relay_.startThread();
 }
 
-XProxy::~XProxy() {
-    stop_ = true;
-    if (wakeFds_[1] >= 0)
-        (void)!write(wakeFds_[1], "x", 1);
-    if (thread_.joinable())
-        thread_.join();
-    for (Link* link : links_) {
-        close(link->client);
-        close(link->server);
-        delete link;
-    }
-    for (int fd : {listenFd_, wakeFds_[0], wakeFds_[1]})
-        if (fd >= 0)
-            close(fd);
-    if (!socketPath_.empty())
-        unlink(socketPath_.c_str());
-    if (!lockPath_.empty())
-        unlink(lockPath_.c_str());
+XProxy::~XProxy() = default;
+
+std::int64_t XProxy::Counter::arrived(int connection, xserver::Side from, const char* data,
+                                      std::size_t size, std::int64_t) {
+    if (connection != 1)
+        return 0;
+    std::lock_guard<std::mutex> hold(proxy_.mutex_);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    if (from == xserver::Side::Client)
+        proxy_.clientBytes(bytes, size);
+    else
+        proxy_.serverBytes(bytes, size);
+    return 0;
 }
 
 XProxy::Tally XProxy::tally() {
@@ -128,76 +50,6 @@ std::vector<XProxy::Tally> XProxy::copiesInto(std::uint32_t window) {
 std::map<int, long> XProxy::requestsByOpcode() {
     std::lock_guard<std::mutex> hold(mutex_);
     return opcodes_;
-}
-
-void XProxy::run() {
-    while (!stop_) {
-        std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-        std::vector<Link*> links;
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            links = links_;
-        }
-        for (Link* link : links) {
-            fds.push_back({link->client, POLLIN, 0});
-            fds.push_back({link->server, POLLIN, 0});
-        }
-        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
-            return;
-        if (fds[0].revents & POLLIN) {
-            int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            int server = connectUnix("/tmp/.X11-unix/X" + server_.substr(1));
-            if (client >= 0 && server >= 0) {
-                std::lock_guard<std::mutex> hold(mutex_);
-                links_.push_back(new Link{client, server, links_.empty()});
-            } else {
-                if (client >= 0)
-                    close(client);
-                if (server >= 0)
-                    close(server);
-            }
-        }
-        for (std::size_t i = 0; i < links.size(); ++i) {
-            bool open = true;
-            if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR))
-                open = pump(*links[i], true);
-            if (open && (fds[3 + 2 * i].revents & (POLLIN | POLLHUP | POLLERR)))
-                pump(*links[i], false);
-        }
-    }
-}
-
-// Moves what one side has sent to the other; a side that has closed closes the other too, and
-// the link is gone (false).
-bool XProxy::pump(Link& link, bool fromClient) {
-    unsigned char buffer[65536];
-    int from = fromClient ? link.client : link.server, to = fromClient ? link.server : link.client;
-    ssize_t n = read(from, buffer, sizeof buffer);
-    if (n <= 0) {
-        if (n < 0 && errno == EINTR)
-            return true;
-        shutdown(to, SHUT_WR);
-        std::lock_guard<std::mutex> hold(mutex_);
-        for (auto it = links_.begin(); it != links_.end(); ++it)
-            if (*it == &link) {
-                links_.erase(it);
-                break;
-            }
-        close(link.client);
-        close(link.server);
-        delete &link;
-        return false;
-    }
-    if (link.counted) {
-        // Counted before forwarding: a request is on the tally before its answer can come back.
-        std::lock_guard<std::mutex> hold(mutex_);
-        if (fromClient)
-            clientBytes(buffer, std::size_t(n));
-        else
-            serverBytes(buffer, std::size_t(n));
-    }
-    writeAll(to, buffer, std::size_t(n));
-    return true;
 }
 
 namespace {

@@ -9,12 +9,12 @@
 // number or a later one), so that a test can see what was still unanswered when a frame began.
 #pragma once
 
-#include <atomic>
+#include "display_relay.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -52,22 +52,24 @@ class XProxy {
     std::map<int, long> eventsByType();
 
   private:
-    struct Link;
-    void run();
-    bool pump(Link& link, bool fromClient);
+    // Hands the first connection's bytes to clientBytes and serverBytes as they arrive, before
+    // they are passed on, so that a request is on the tally before its answer can come back.
+    class Counter : public xserver::RelayHooks {
+      public:
+        explicit Counter(XProxy& proxy) : proxy_(proxy) {}
+        std::int64_t arrived(int connection, xserver::Side from, const char* data, std::size_t size,
+                             std::int64_t now) override;
+
+      private:
+        XProxy& proxy_;
+    };
+
     void clientBytes(const unsigned char* data, std::size_t size);
     void serverBytes(const unsigned char* data, std::size_t size);
 
     std::string display_, error_;
-    std::string socketPath_, lockPath_;
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
 
-    std::mutex mutex_; // guards everything below
-    std::string server_;
-    std::vector<Link*> links_;
+    std::mutex mutex_; // guards the books below
     Tally tally_;
     bool replySeen_ = false;
     std::map<std::uint32_t, std::vector<Tally>> copies_;
@@ -83,6 +85,11 @@ class XProxy {
     std::vector<unsigned char> fromClient_, fromServer_;
     bool clientSetupDone_ = false, serverSetupDone_ = false;
     bool bigEndian_ = false;
+
+    // Last, so that the relay's thread has ended before the books above go.
+    xserver::DisplayClaim claim_;
+    Counter counter_{*this};
+    xserver::Relay relay_;
 };
 
 } // namespace testsupport
