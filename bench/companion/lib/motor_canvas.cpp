@@ -24,7 +24,7 @@ ActiveFrame g_frame;
 
 // The X angle of the ray from the centre of the box through (px, py), in 1/64 degree. The peers
 // are plain X clients, so this recomputes on its own what rayAngle of platform/gdi/geometry.cpp
-// computes for the program; the peers' pixel test (tests/platform/bench_peers_test.cpp) holds
+// computes for the program; the peers' pixel test (tests/bench/bench_peers_test.cpp) holds
 // the two against each other, so a fault in either shows there as a different wedge.
 int rayAngle(int x, int y, int w, int h, long long px, long long py) {
     long long dx2 = 2 * px - (2LL * x + w); // doubled offsets keep the centre integral

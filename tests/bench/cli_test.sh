@@ -11,8 +11,8 @@
 # exit status seen is one the man page lists.
 set -uo pipefail
 bench=$1
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
+companion=$root/bench/companion # its figures script and the list of report keys
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -125,7 +125,7 @@ DISPLAY= "$bench" --json --revolutions 3 >"$tmp/own2.json" 2>"$tmp/err" || fail 
 bash "$root/scripts/with-xvfb" "$bench" --json --revolutions 2 >"$tmp/given.json" 2>"$tmp/err"
 rc=$?
 [ $rc -eq 0 ] || { fail "the run on a given display exited $rc"; cat "$tmp/err" >&2; }
-python3 - "$tmp/own.json" "$tmp/given.json" "$tmp/s.csv" "$here/report-keys.md" "$version" <<'PY' ||
+python3 - "$tmp/own.json" "$tmp/given.json" "$tmp/s.csv" "$companion/report-keys.md" "$version" <<'PY' ||
 import csv, json, re, sys
 own, given = (json.load(open(p)) for p in sys.argv[1:3])
 doc, version = open(sys.argv[4]).read(), sys.argv[5]
@@ -230,7 +230,7 @@ grep -qE '^picture [0-9]+x[0-9]+; the order of each round drawn from seed [0-9]+
 
 # The README's figures from one short run, into a copy with the marks, and the plot.
 printf 'before\n<!-- figures:begin -->\nold\n<!-- figures:end -->\nafter\n' >"$tmp/README.md"
-if bash "$here/figures.sh" "$bench" "$tmp/README.md" 2 9 "$tmp/plot.png" >"$tmp/out" 2>"$tmp/err"; then
+if bash "$companion/figures.sh" "$bench" "$tmp/README.md" 2 9 "$tmp/plot.png" >"$tmp/out" 2>"$tmp/err"; then
   for want in '^before$' '^after$' \
               '^\| ratio ours / minimal \(paired rounds\) \| [0-9.]+ \([0-9.]+-[0-9.]+\) \| [0-9.]+ ' \
               '^\| ours frame, us \| '; do
@@ -265,7 +265,7 @@ if [ -n "$number" ]; then
   rc=$?; seen $rc
   [ $rc -eq 130 ] || fail "SIGINT exited $rc, not 130: $(cat "$tmp/err")"
   grep -q '^torvane-bench: ended by SIGINT' "$tmp/err" || fail "SIGINT printed: $(cat "$tmp/err")"
-  python3 - "$tmp/int.json" "$here/report-keys.md" <<'PY' || fail "the JSON of a run ended by SIGINT is wrong"
+  python3 - "$tmp/int.json" "$companion/report-keys.md" <<'PY' || fail "the JSON of a run ended by SIGINT is wrong"
 import json, sys
 r = json.load(open(sys.argv[1]))
 doc = open(sys.argv[2]).read()
