@@ -1,20 +1,44 @@
 // SPDX-License-Identifier: MIT
 // CMDLINE: the start-up code's command line. The display is taken as X programs take it
-// (-display NAME) and in the long forms (--display NAME, --display=NAME); --help and --version
-// print and end the program; anything else is a usage error with exit code 2.
+// (-display NAME) and in the long forms (--display NAME, --display=NAME); the run's options
+// (--clock, --print, --revolutions, --seconds) are kept for the start-up code; --help and
+// --version print and end the program; anything else is a usage error with exit code 2.
 #include "cmdline.h"
 
 #include "torvane_version.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 static const char szUsage[] =
-    "Usage: torvane [-display NAME] [--help] [--version]\n"
+    "Usage: torvane [-display NAME] [--clock=ms|--clock=us] [--print] [--revolutions N]\n"
+    "               [--seconds S] | --help | --version\n"
     "Measures how fast the X display draws and shows a turning two-stroke motor.\n"
     "\n"
     "  -display NAME, --display=NAME  the X display to run on (default: $DISPLAY)\n"
+    "  --clock=ms                     time the frames with the millisecond tick counter\n"
+    "                                 (the default)\n"
+    "  --clock=us                     time them with a microsecond clock instead\n"
+    "  --print                        print a record every second and one at the end\n"
+    "  --revolutions N, --revolutions=N  close after N completed revolutions (N >= 1)\n"
+    "  --seconds S, --seconds=S       close after S seconds (S > 0, decimals allowed)\n"
     "  --help                         print this help and exit\n"
     "  --version                      print the version and exit\n"
+    "\n"
+    "The readouts are revolutions per minute (rpm): Current is the latest revolution, Average\n"
+    "the mean of each run of ten, Fastest the best single revolution from the tenth on.\n"
+    "With the millisecond clock a revolution can read no more than 60000.0: 60000.0 means at\n"
+    "least 60000; on such a display use --clock=us. Fastest on a fast display is one lucky\n"
+    "revolution; the pooled speed of --print (all revolutions over all timed time) is the\n"
+    "figure to compare. On a local display, whether the program and the X server share one\n"
+    "CPU or run on two decides the reading: compare runs placed alike (cpu, server_cpu and\n"
+    "shared in the record say where they ran).\n"
+    "\n"
+    "Each record is one line of space-separated fields: its kind (tick, or end at exit), then\n"
+    "elapsed= current= average= fastest= pooled= floor= revolutions= cpu= server_cpu= shared=\n"
+    "(floor: the share of revolutions at the clock's cap; '-': not known yet or unknown).\n"
     "\n"
     "Exit, Alt+F4, the window's close button or Ctrl+C in the terminal end it.\n";
 
@@ -46,9 +70,91 @@ static int ReadDisplayOption(int nLeft, const char* const* argv, CommandLine* pc
     return nUsed;
 }
 
+// The value of an option NAME that takes one: "NAME VALUE" or "NAME=VALUE". Returns how many
+// arguments it used (0 when lpszArg is not that option) and sets *plpszValue, nullptr when the
+// value is missing.
+static int ReadValueOption(const char* lpszName, int nLeft, const char* const* argv,
+                           const char** plpszValue) {
+    std::size_t cchName = std::strlen(lpszName);
+    const char* lpszArg = argv[0];
+    if (std::strncmp(lpszArg, lpszName, cchName) != 0)
+        return 0;
+    if (lpszArg[cchName] == '=') {
+        *plpszValue = lpszArg + cchName + 1;
+        return 1;
+    }
+    if (lpszArg[cchName] != '\0')
+        return 0;
+    *plpszValue = nLeft >= 2 ? argv[1] : nullptr;
+    return nLeft >= 2 ? 2 : 1;
+}
+
+// A whole number of revolutions, at least 1, in plain digits.
+static bool ParseRevolutions(const char* lpszValue, long* plCount) {
+    if (!lpszValue || !*lpszValue || std::strspn(lpszValue, "0123456789") != std::strlen(lpszValue))
+        return false;
+    errno = 0;
+    long lCount = std::strtol(lpszValue, nullptr, 10);
+    if (errno == ERANGE || lCount < 1)
+        return false;
+    *plCount = lCount;
+    return true;
+}
+
+// Seconds above 0 in decimal notation: digits with at most one decimal point.
+static bool ParseSeconds(const char* lpszValue, double* pdSeconds) {
+    if (!lpszValue || !*lpszValue)
+        return false;
+    std::size_t cchDigits = std::strspn(lpszValue, "0123456789");
+    const char* lpszRest = lpszValue + cchDigits;
+    if (*lpszRest == '.')
+        lpszRest += 1 + std::strspn(lpszRest + 1, "0123456789");
+    if (*lpszRest != '\0' || std::strcmp(lpszValue, ".") == 0)
+        return false;
+    double dSeconds = std::strtod(lpszValue, nullptr);
+    if (!std::isfinite(dSeconds) || dSeconds <= 0.0)
+        return false;
+    *pdSeconds = dSeconds;
+    return true;
+}
+
+// The options of a run: the clock, --print and the two limits. Returns how many arguments it
+// used, 0 when lpszArg is none of them.
+static int ReadRunOption(int nLeft, const char* const* argv, CommandLine* pcl) {
+    const char* lpszArg = argv[0];
+    const char* lpszValue = nullptr;
+    if (std::strcmp(lpszArg, "--clock=ms") == 0 || std::strcmp(lpszArg, "--clock=us") == 0) {
+        pcl->nClock = lpszArg[8] == 'u' ? CLOCK_US : CLOCK_MS;
+        return 1;
+    }
+    if (std::strncmp(lpszArg, "--clock", 7) == 0 && (lpszArg[7] == '=' || lpszArg[7] == '\0')) {
+        SetError(pcl, "the clock is ms or us in", lpszArg);
+        return 1;
+    }
+    if (std::strcmp(lpszArg, "--print") == 0) {
+        pcl->bPrint = true;
+        return 1;
+    }
+    if (int nUsed = ReadValueOption("--revolutions", nLeft, argv, &lpszValue)) {
+        if (!ParseRevolutions(lpszValue, &pcl->lRevolutions))
+            SetError(pcl, "a whole number of revolutions, at least 1, must follow", lpszArg);
+        return nUsed;
+    }
+    if (int nUsed = ReadValueOption("--seconds", nLeft, argv, &lpszValue)) {
+        if (!ParseSeconds(lpszValue, &pcl->dSeconds))
+            SetError(pcl, "a number of seconds above 0 must follow", lpszArg);
+        return nUsed;
+    }
+    return 0;
+}
+
 void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl) {
     pcl->nAction = CMD_RUN;
     pcl->lpszDisplay = nullptr;
+    pcl->nClock = CLOCK_MS;
+    pcl->bPrint = false;
+    pcl->lRevolutions = 0;
+    pcl->dSeconds = 0.0;
     pcl->szError[0] = '\0';
     for (int i = 1; i < argc && pcl->nAction == CMD_RUN;) {
         const char* lpszArg = argv[i];
@@ -58,6 +164,9 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl) {
             pcl->nAction = CMD_VERSION;
         } else if (int nUsed = ReadDisplayOption(argc - i, argv + i, pcl)) {
             i += nUsed;
+            continue;
+        } else if (int nRunUsed = ReadRunOption(argc - i, argv + i, pcl)) {
+            i += nRunUsed;
             continue;
         } else if (lpszArg[0] == '-') {
             SetError(pcl, "unknown option", lpszArg);

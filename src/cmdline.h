@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
 // CMDLINE: what the start-up code reads from the command line before the display is opened:
-// the display to run on, and the two questions that are answered without one (--help,
-// --version). WinMain itself still receives an empty command line.
+// the display to run on, the clock that times the frames, the printed record, when to stop, and
+// the two questions that are answered without a display (--help, --version). WinMain itself
+// still receives an empty command line; the run's choices reach it as program-wide values.
 #pragma once
 
 #include <cstdio>
 
 enum { CMD_RUN, CMD_HELP, CMD_VERSION, CMD_BAD };
+enum { CLOCK_MS, CLOCK_US };
 
 struct CommandLine {
     int nAction;             // one of CMD_RUN, CMD_HELP, CMD_VERSION, CMD_BAD
     const char* lpszDisplay; // the display asked for, or nullptr for $DISPLAY
+    int nClock;              // CLOCK_MS (the millisecond tick counter) or CLOCK_US
+    bool bPrint;             // a record on standard output every second and at the end
+    long lRevolutions;       // close after this many completed revolutions; 0: no limit
+    double dSeconds;         // close after this many seconds; 0.0: no limit
     char szError[160];       // what was wrong, for CMD_BAD
 };
 

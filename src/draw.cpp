@@ -5,6 +5,7 @@
 #include "torvane.h"
 
 HBITMAP hbmFrame = 0;
+DWORD dwTicksPerMs = 1;
 
 // The bitmap is made compatible with the picture's own context: one compatible with the
 // off-screen context would be monochrome.
@@ -47,6 +48,9 @@ static void GdiOpenFrame(void* pContext) {
     pRev->hdcPicture = GetDC(GetDlgItem(pRev->hwndMain, IDC_PICTURE));
     pRev->hdcMem = CreateCompatibleDC(pRev->hdcPicture);
     pRev->hbmOld = SelectObject(pRev->hdcMem, hbmFrame);
+    // Whatever the program sent before this frame (a readout's text, a paint) is carried out
+    // now, outside the timed stretch; after a plain frame nothing waits and nothing is paid.
+    GdiFlush();
 }
 
 static void GdiCloseFrame(void* pContext) {
@@ -57,7 +61,7 @@ static void GdiCloseFrame(void* pContext) {
 }
 
 static DWORD GdiGetTicks(void*) {
-    return GetTickCount();
+    return dwTicksPerMs == 1 ? GetTickCount() : DWORD(PlatformMicroseconds());
 }
 
 static void GdiDrawFrame(void* pContext, std::int16_t phase, std::int16_t i) {
@@ -84,10 +88,26 @@ double RunRevolution(HWND hwndMain) {
     return TimeRevolution(&ops);
 }
 
+// A revolution during which the process was stopped and continued has the stop inside its
+// timed stretches: it is dropped as a revolution cut short is, and changes nothing.
 void MeasureStep(HWND hwndMain) {
-    double dSpeed = RunRevolution(hwndMain);
+    StartRecording();
+    UINT nResumed = PlatformResumeCount();
+    GdiRevolution rev;
+    RevolutionOps ops;
+    BindRevolutionOps(&rev, hwndMain, &ops);
+    unsigned long long qwElapsed;
+    double dSpeed = TimeRevolutionIn(&ops, double(dwTicksPerMs), &qwElapsed);
+    if (PlatformResumeCount() != nResumed)
+        return;
     ReadoutUpdate update;
     UpdateReadoutStats(&rsStats, dSpeed, bQuitting, &update);
-    for (int n = 0; n < update.nTexts; ++n)
+    if (bQuitting)
+        return; // the window may be gone: nothing more is counted or shown
+    CountRevolution(&rtTotals, qwElapsed);
+    for (int n = 0; n < update.nTexts; ++n) {
         SetWindowText(GetDlgItem(hwndMain, update.text[n].idControl), update.text[n].szText);
+        NoteReadout(&rtTotals, update.text[n].idControl, update.text[n].szText);
+    }
+    RecordStep(hwndMain);
 }

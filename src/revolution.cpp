@@ -10,10 +10,12 @@ std::int16_t bPhase = 1;
 #define FRAMES_PER_REVOLUTION 20
 #define MS_PER_MINUTE 60000.0
 
-double TimeRevolution(const RevolutionOps* pOps) {
+double TimeRevolutionIn(const RevolutionOps* pOps, double dTicksPerMs,
+                        unsigned long long* pqwElapsed) {
     void* pContext = pOps->pContext;
+    *pqwElapsed = 0;
     bPhase ^= 1;
-    DWORD dwElapsed = 0;
+    unsigned long long qwElapsed = 0;
     for (std::int16_t i = 0; i < FRAMES_PER_REVOLUTION; ++i) {
         pOps->pfnPumpMessage(pContext);
         if (pOps->pfnIsQuitting(pContext))
@@ -24,13 +26,21 @@ double TimeRevolution(const RevolutionOps* pOps) {
         pOps->pfnCopyFrame(pContext);
         DWORD t1 = pOps->pfnGetTicks(pContext);
         pOps->pfnCloseFrame(pContext);
-        dwElapsed += t1 - t0; // unsigned: a counter that wraps within a frame still counts right
+        qwElapsed += DWORD(t1 - t0); // unsigned: a counter that wraps within a frame counts right
     }
-    // A revolution whose frames all finished within one tick of the counter took less than a
-    // millisecond as far as the clock can tell; it is counted as 1 ms, the highest speed a
-    // completed revolution can show, instead of dividing by zero into an infinite speed that
-    // the statistics could neither average nor print.
-    if (dwElapsed == 0)
-        dwElapsed = 1;
-    return MS_PER_MINUTE / double(dwElapsed);
+    if (dTicksPerMs == 1.0)
+        qwElapsed = DWORD(qwElapsed); // the millisecond sum wraps as the counter does
+    *pqwElapsed = qwElapsed;
+    // A revolution whose frames all finished within one tick of the clock took less than a tick
+    // as far as the clock can tell; it is counted as 1 tick, the highest speed a completed
+    // revolution can show, instead of dividing by zero into an infinite speed that the
+    // statistics could neither average nor print.
+    if (qwElapsed == 0)
+        qwElapsed = 1;
+    return MS_PER_MINUTE / (double(qwElapsed) / dTicksPerMs);
+}
+
+double TimeRevolution(const RevolutionOps* pOps) {
+    unsigned long long qwElapsed;
+    return TimeRevolutionIn(pOps, 1.0, &qwElapsed);
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The start-up code: makes the process safe to run (descriptors 0-2 open, SIGPIPE ignored,
-// termination signals armed), answers the command line (-display, --help, --version), opens the
-// display, hands the layer the program's resources and calls WinMain with the program instance,
-// no previous instance, an empty command line and the normal show state; its result is the exit
-// code, unless another client destroyed the main window.
+// termination signals armed), answers the command line (-display, --help, --version), sets the
+// run's clock, record and limits, opens the display, hands the layer the program's resources and
+// calls WinMain with the program instance, no previous instance, an empty command line and the
+// normal show state; its result is the exit code, unless another client destroyed the main
+// window. A run that ended in order prints its last record when records were asked for.
 #include "cmdline.h"
 #include "resources.h"
 #include "torvane.h"
@@ -17,12 +18,19 @@ int main(int argc, char** argv) {
     ParseCommandLine(argc, argv, &cl);
     if (cl.nAction != CMD_RUN)
         return AnswerCommandLine(&cl, stdout, stderr);
+    dwTicksPerMs = cl.nClock == CLOCK_US ? 1000 : 1;
+    ResetRunTotals(&rtTotals, double(dwTicksPerMs));
+    rlLimits.bPrint = cl.bPrint;
+    rlLimits.lRevolutions = cl.lRevolutions;
+    rlLimits.dSeconds = cl.dSeconds;
     if (!PlatformOpenDisplay(cl.lpszDisplay))
         return 1;
     SetResourceTable(hInstance, g_Resources, g_nResources);
     int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
     if (PlatformLostWindow())
         nExit = 4; // another client destroyed the main window: nobody asked it to close
+    else if (cl.bPrint && nExit == 0)
+        PrintRecord("end");
     PlatformCloseDisplay();
     return nExit;
 }

@@ -94,8 +94,14 @@ struct RevolutionOps {
 };
 
 // One revolution of 20 frames over the given operations: the speed in rpm, 0.0 when the quit
-// flag was found set.
+// flag was found set. The ticks are milliseconds.
 double TimeRevolution(const RevolutionOps* pOps);
+// The same over ticks of any length: dTicksPerMs ticks make a millisecond (1 for the tick
+// counter, 1000 for the microsecond clock). *pqwElapsed receives the timed ticks of the 20
+// frames (0 when the revolution was cut short). With 1 tick a millisecond the sum wraps at 2^32,
+// as the tick counter does; with finer ticks only each frame's difference wraps.
+double TimeRevolutionIn(const RevolutionOps* pOps, double dTicksPerMs,
+                        unsigned long long* pqwElapsed);
 
 // The state of one revolution's frame bound to the window system: the contexts live only from
 // the opening of a frame to its closing.
@@ -111,6 +117,10 @@ struct GdiRevolution {
 // runs them; a benchmark can run the same operations with a clock of its own.
 void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps);
 double RunRevolution(HWND hwndMain);
+
+// The clock that times the frames: 1 tick a millisecond (the tick counter, the default) or
+// 1000 (the microsecond clock). Set once by the start-up code, before WinMain.
+extern DWORD dwTicksPerMs;
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: readout statistics.
@@ -143,6 +153,52 @@ void FormatReadout(double dValue, char* szText, int cchText);
 void UpdateReadoutStats(ReadoutStats* pStats, double dSpeed, std::int16_t bQuit,
                         ReadoutUpdate* pUpdate);
 void MeasureStep(HWND hwndMain);
+
+// ---------------------------------------------------------------------------------------------
+// RECORD: the run's totals, its limits and the printed record.
+
+struct RunTotals {
+    long lRevolutions;                    // completed revolutions counted in the statistics
+    long lAtFloor;                        // of them, those timed at one tick of the clock or less
+    unsigned long long qwTimedTicks;      // timed ticks of all of them
+    double dTicksPerMs;                   // the clock's ticks in a millisecond
+    int nCpu;                             // the CPU of the latest sample; -1 before any
+    int nServerCpu;                       // the X server's CPU of the latest sample; -1: unknown
+    long lSamples;                        // samples in which both CPUs were known
+    long lShared;                         // of them, those in which the two were the same CPU
+    char szReadout[3][READOUT_TEXT_SIZE]; // average, fastest, current as shown; "" while empty
+};
+
+// What the start-up code asked of the run.
+struct RunLimits {
+    std::int16_t bPrint; // a record every second and one at the end
+    long lRevolutions;   // close after this many completed revolutions; 0: never
+    double dSeconds;     // close after this many seconds; 0.0: never
+};
+
+extern RunTotals rtTotals;
+extern RunLimits rlLimits;
+
+void ResetRunTotals(RunTotals* pTotals, double dTicksPerMs);
+// Counts a completed revolution whose frames took qwElapsed ticks.
+void CountRevolution(RunTotals* pTotals, unsigned long long qwElapsed);
+// Keeps the text a readout now shows, for the record.
+void NoteReadout(RunTotals* pTotals, int idControl, const char* szText);
+// Notes where the program (nCpu) and the server (nServerCpu, -1 when unknown) ran.
+void NoteCpus(RunTotals* pTotals, int nCpu, int nServerCpu);
+// 60000 x revolutions / all timed milliseconds; 0.0 before any revolution.
+double PooledSpeed(const RunTotals* pTotals);
+// One record line, newline included: its kind ("tick" or "end"), then the fields.
+void FormatRecord(const RunTotals* pTotals, const char* szKind, double dElapsed, char* szLine,
+                  int cchLine);
+// TRUE when a limit of pLimits is reached after dElapsed seconds.
+BOOL LimitReached(const RunLimits* pLimits, const RunTotals* pTotals, double dElapsed);
+
+// The window-system half, called by MeasureStep between revolutions: the CPU samples (at most
+// one every 10 ms), the record once a second, the close once a limit is reached.
+void StartRecording(); // before every revolution; the first call starts the run's clock
+void RecordStep(HWND hwndMain);
+void PrintRecord(const char* szKind);
 
 // ---------------------------------------------------------------------------------------------
 // MISC: bevel frames.

@@ -343,6 +343,11 @@ BOOL DeleteDC(HDC hdc) {
     return TRUE;
 }
 
+BOOL GdiFlush() {
+    roundTrip();
+    return TRUE;
+}
+
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)

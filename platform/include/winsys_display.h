@@ -23,6 +23,11 @@ void PlatformCloseDisplay();
 // until a later call names the window; a call after a served request arms the handling anew.
 void PlatformCloseOnSignals(HWND hwnd);
 
+// How many times the process has been stopped and continued (SIGCONT) since the signal
+// handling was first armed by PlatformCloseOnSignals: a measurement that spans a change of this
+// count had the stop inside it.
+UINT PlatformResumeCount();
+
 // TRUE once another X client has destroyed a top-level window without owner (the program's main
 // window): the layer has closed it as its frame would and said so, and the process should end
 // with a failure status, since nobody asked it to close.

@@ -101,6 +101,9 @@ BOOL LineTo(HDC hdc, int x, int y);  // the end point itself is not painted
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 COLORREF GetPixel(HDC hdc, int x, int y); // reads the server's pixel; 0xFFFFFFFF outside
+// Returns once the server has carried out everything the program has sent: one round trip
+// when something is still unanswered, none otherwise. TRUE unless there is no display.
+BOOL GdiFlush();
 
 // Text.
 COLORREF SetBkColor(HDC hdc, COLORREF color);

@@ -36,4 +36,10 @@ inline constexpr int SM_CYICON = 12;
 
 DWORD GetSysColor(int index);
 int GetSystemMetrics(int index);
-DWORD GetTickCount(); // milliseconds from a monotonic clock, wrapping at 2^32
+DWORD GetTickCount(); // milliseconds from a monotonic clock, wrapping at 2^32; also the time
+                      // of every message
+// Microseconds of the same monotonic clock, for timing finer than the tick counter.
+unsigned long long PlatformMicroseconds();
+// The CPU the X server last ran on, when the connection is a local socket whose peer process
+// can be read (its /proc entry); -1 otherwise.
+int PlatformServerCpu();

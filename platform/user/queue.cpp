@@ -8,8 +8,9 @@
 
 #include "x11/window_driver.h"
 
+#include "winsys_system.h"
+
 #include <array>
-#include <chrono>
 #include <deque>
 
 namespace user {
@@ -40,9 +41,9 @@ std::array<bool, 256> g_vkDown{};
 std::array<unsigned char, 256> g_charOfScan{};
 POINT g_cursor{};
 
+// Messages are dated by the tick counter, so that they follow whatever source it reads.
 DWORD now() {
-    using namespace std::chrono;
-    return DWORD(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return GetTickCount();
 }
 
 MSG makeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,6 +15,8 @@ namespace user {
 namespace {
 
 volatile std::sig_atomic_t g_signalled = 0; // a signal came since the handling was armed
+volatile std::sig_atomic_t g_resumed = 0;   // continuations after a stop, counted by the handler
+bool g_pipeDrained = false;                 // the wake byte of the signal that came has been read
 bool g_served = false;                      // its close request has gone to the window
 HWND g_target = 0;
 HWND g_boxAsked = 0; // the modal box last asked to end for the signal
@@ -32,6 +34,10 @@ void onTerminationSignal(int) {
     }
 }
 
+void onContinue(int) {
+    g_resumed = g_resumed + 1;
+}
+
 // A pipe the handler writes to, watched by the wait on the connection: a signal that comes
 // just before the wait begins still ends it.
 void openWakePipe() {
@@ -40,7 +46,12 @@ void openWakePipe() {
     x11::drv::wakeOn(g_wake[0]);
 }
 
+// Only the handler writes to the pipe, and only once it has set g_signalled: until then there
+// is nothing to read, and the loop between frames makes no system call for it.
 void drainWakePipe() {
+    if (!g_signalled || g_pipeDrained)
+        return;
+    g_pipeDrained = true;
     char bytes[16];
     while (g_wake[0] >= 0 && read(g_wake[0], bytes, sizeof bytes) > 0) {
     }
@@ -90,6 +101,7 @@ void PlatformCloseOnSignals(HWND hwnd) {
     if (g_served) { // a signal already closed a window: a new run starts afresh
         g_served = false;
         g_signalled = 0;
+        g_pipeDrained = false;
     }
     g_target = hwnd;
     g_boxAsked = 0;
@@ -101,4 +113,13 @@ void PlatformCloseOnSignals(HWND hwnd) {
     sigaddset(&sa.sa_mask, SIGTERM);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    struct sigaction cont {};
+    cont.sa_handler = onContinue;
+    cont.sa_flags = SA_RESTART;
+    sigemptyset(&cont.sa_mask);
+    sigaction(SIGCONT, &cont, nullptr);
+}
+
+UINT PlatformResumeCount() {
+    return UINT(user::g_resumed);
 }

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // System values of the window half: the colour scheme (GetSysColor), metrics
-// (GetSystemMetrics), the millisecond tick counter (GetTickCount), and the test hooks that
-// replace them.
+// (GetSystemMetrics), the one monotonic clock (GetTickCount in milliseconds, which also dates
+// every message, and PlatformMicroseconds), the X server's CPU, and the test hooks that replace
+// them.
 #include "winsys_system.h"
 #include "winsys_testing.h"
 #include "x11/draw_driver.h"
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +49,44 @@ std::array<COLORREF, kColorCount> g_colors = kStandardColors;
 DWORD (*g_tickSource)() = nullptr;
 int g_borderOverride = 0;
 
-DWORD monotonicTicks() {
+std::uint64_t monotonicMicroseconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    // Unsigned arithmetic wraps at 2^32 milliseconds (about 49.7 days), as the counter should.
-    return DWORD(std::uint64_t(ts.tv_sec) * 1000u + std::uint64_t(ts.tv_nsec) / 1000000u);
+    return std::uint64_t(ts.tv_sec) * 1000000u + std::uint64_t(ts.tv_nsec) / 1000u;
+}
+
+// The /proc entry of the server's process, opened once and read again from its start for each
+// sample; -1 when there is none to read (a remote server, a peer the kernel does not name).
+int g_serverStat = -2; // -2: not looked for yet
+
+int serverStatFile() {
+    if (g_serverStat != -2)
+        return g_serverStat;
+    g_serverStat = -1;
+    int pid = x11::draw::serverPid();
+    if (pid > 0) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+        g_serverStat = open(path, O_RDONLY | O_CLOEXEC);
+    }
+    return g_serverStat;
+}
+
+// Field 39 of a stat line (the CPU the process last ran on). The fields are counted after the
+// command name's closing parenthesis, since the name itself may hold spaces and parentheses.
+int processorOfStat(const char* line) {
+    const char* p = std::strrchr(line, ')');
+    if (!p)
+        return -1;
+    ++p;
+    for (int field = 2; field < 39; ++field) {
+        p = std::strchr(p + 1, ' ');
+        if (!p)
+            return -1;
+    }
+    char* end = nullptr;
+    long cpu = std::strtol(p + 1, &end, 10);
+    return end != p + 1 && cpu >= 0 ? int(cpu) : -1;
 }
 
 // Thin borders are one pixel at 96 dpi and grow with the screen's resolution, so that lines
@@ -79,7 +118,24 @@ int GetSystemMetrics(int index) {
 }
 
 DWORD GetTickCount() {
-    return g_tickSource ? g_tickSource() : monotonicTicks();
+    // Unsigned arithmetic wraps at 2^32 milliseconds (about 49.7 days), as the counter should.
+    return g_tickSource ? g_tickSource() : DWORD(monotonicMicroseconds() / 1000u);
+}
+
+unsigned long long PlatformMicroseconds() {
+    return monotonicMicroseconds();
+}
+
+int PlatformServerCpu() {
+    int fd = serverStatFile();
+    if (fd < 0)
+        return -1;
+    char line[1024];
+    ssize_t n = pread(fd, line, sizeof line - 1, 0);
+    if (n <= 0)
+        return -1; // the server has gone: its entry reads empty
+    line[n] = '\0';
+    return processorOfStat(line);
 }
 
 void PlatformSetTickSource(DWORD (*source)()) {

@@ -95,7 +95,8 @@ TEST(CommandLine, BadArgumentsNameWhatIsWrong) {
 TEST(CommandLine, AnswersGoToTheRightStreamWithTheirExitCodes) {
     Answer help = AnswerOf(Parse({"--help"}));
     EXPECT_EQ(help.nExit, 0);
-    EXPECT_EQ(help.out.rfind("Usage: torvane [-display NAME] [--help] [--version]\n", 0), 0u)
+    EXPECT_EQ(
+        help.out.rfind("Usage: torvane [-display NAME] [--clock=ms|--clock=us] [--print] ", 0), 0u)
         << help.out;
     EXPECT_EQ(help.err, "");
 
@@ -122,4 +123,77 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenFails) {
     std::fclose(fpErr);
     EXPECT_STREQ(pErr, "torvane: cannot write the answer\n");
     std::free(pErr);
+}
+
+// The run's options in each of their forms; without them a run keeps the millisecond counter,
+// prints nothing and has no limit.
+TEST(CommandLine, RunOptionsInEveryForm) {
+    struct Case {
+        std::vector<const char*> args;
+        int nClock;
+        bool bPrint;
+        long lRevolutions;
+        double dSeconds;
+    } cases[] = {
+        {{}, CLOCK_MS, false, 0, 0.0},
+        {{"--clock=us"}, CLOCK_US, false, 0, 0.0},
+        {{"--clock=us", "--clock=ms"}, CLOCK_MS, false, 0, 0.0},
+        {{"--print"}, CLOCK_MS, true, 0, 0.0},
+        {{"--revolutions", "7"}, CLOCK_MS, false, 7, 0.0},
+        {{"--revolutions=1"}, CLOCK_MS, false, 1, 0.0},
+        {{"--seconds", "10"}, CLOCK_MS, false, 0, 10.0},
+        {{"--seconds=0.25"}, CLOCK_MS, false, 0, 0.25},
+        {{"--seconds=.5"}, CLOCK_MS, false, 0, 0.5},
+        {{"--clock=us", "--print", "--seconds", "3", "--revolutions=100", "-display", ":4"},
+         CLOCK_US,
+         true,
+         100,
+         3.0},
+    };
+    for (const Case& c : cases) {
+        CommandLine cl = Parse(c.args);
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        ASSERT_EQ(cl.nAction, CMD_RUN) << cl.szError;
+        EXPECT_EQ(cl.nClock, c.nClock);
+        EXPECT_EQ(cl.bPrint, c.bPrint);
+        EXPECT_EQ(cl.lRevolutions, c.lRevolutions);
+        EXPECT_EQ(cl.dSeconds, c.dSeconds);
+    }
+}
+
+TEST(CommandLine, BadRunValuesAreUsageErrors) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } cases[] = {
+        {{"--clock=ns"}, "the clock is ms or us in '--clock=ns'"},
+        {{"--clock"}, "the clock is ms or us in '--clock'"},
+        {{"--revolutions"},
+         "a whole number of revolutions, at least 1, must follow '--revolutions'"},
+        {{"--revolutions", "0"},
+         "a whole number of revolutions, at least 1, must follow '--revolutions'"},
+        {{"--revolutions=-3"},
+         "a whole number of revolutions, at least 1, must follow '--revolutions=-3'"},
+        {{"--revolutions=2.5"},
+         "a whole number of revolutions, at least 1, must follow '--revolutions=2.5'"},
+        {{"--revolutions=99999999999999999999999"},
+         "a whole number of revolutions, at least 1, must follow "
+         "'--revolutions=99999999999999999999999'"},
+        {{"--seconds"}, "a number of seconds above 0 must follow '--seconds'"},
+        {{"--seconds", "0"}, "a number of seconds above 0 must follow '--seconds'"},
+        {{"--seconds=0.000"}, "a number of seconds above 0 must follow '--seconds=0.000'"},
+        {{"--seconds=-1"}, "a number of seconds above 0 must follow '--seconds=-1'"},
+        {{"--seconds=1e3"}, "a number of seconds above 0 must follow '--seconds=1e3'"},
+        {{"--seconds=inf"}, "a number of seconds above 0 must follow '--seconds=inf'"},
+        {{"--seconds=."}, "a number of seconds above 0 must follow '--seconds=.'"},
+        {{"--seconds="}, "a number of seconds above 0 must follow '--seconds='"},
+        {{"--printer"}, "unknown option '--printer'"},
+        {{"--secondsx=1"}, "unknown option '--secondsx=1'"},
+    };
+    for (const Case& c : cases) {
+        CommandLine cl = Parse(c.args);
+        EXPECT_EQ(cl.nAction, CMD_BAD) << c.args[0];
+        EXPECT_STREQ(cl.szError, c.error);
+        EXPECT_EQ(AnswerOf(cl).nExit, 2) << c.args[0];
+    }
 }
