@@ -131,15 +131,20 @@ def read_relay(path):
 
 
 def placement_held(run):
-    """Whether the program's own account of the CPUs agrees with the pinning: None where it
-    cannot tell (a server on the far side of a link), else True or False."""
+    """Whether the run stayed where it was pinned: the program on its CPU as it saw itself
+    (sched_getcpu at every sample), every thread of the display system allowed on its CPU alone
+    as the kernel held it after the program's run. None when the latter was not read."""
     end = run["print"]["end"]
-    if end["cpu"] != run["program_cpu"]:
-        return False
-    if end["server_cpu"] is None or end["shared"] is None:
+    if run["server_affinity"] is None:
         return None
-    want_shared = 1.0 if run["placement"] == "same-cpu" else 0.0
-    return end["server_cpu"] == run["server_cpu"] and end["shared"] == want_shared
+    return end["cpu"] == run["program_cpu"] and run["server_affinity"] == [str(run["server_cpu"])]
+
+
+def server_seen_agrees(run):
+    """Whether the CPU the program saw its server on (a local socket's peer) is the one the
+    server was pinned to; None where it saw none."""
+    seen = run["print"]["end"]["server_cpu"]
+    return None if seen is None else seen == run["server_cpu"]
 
 
 def gather_run(folder):
@@ -153,6 +158,7 @@ def gather_run(folder):
     for key in ("program_cpu", "server_cpu", "link_cpu"):
         run[key] = int(meta[key]) if meta.get(key, "").isdigit() else None
     run["pinned"] = meta.get("pinned", "").split()
+    run["server_affinity"] = meta["server_affinity"].split() if "server_affinity" in meta else None
     run["program_exit"] = int(meta.get("program_exit", "-1"))
     run["bench_exit"] = int(meta.get("bench_exit", "-1"))
     run["stderr"] = read_text(os.path.join(folder, "stderr.txt"))
@@ -177,8 +183,9 @@ def gather_run(folder):
     run["ratio"] = (run["pooled_rpm"] / run["bound_rpm"]
                     if run["pooled_rpm"] is not None and run["bound_rpm"] else None)
     run["placement_held"] = placement_held(run) if run["print"] else None
+    run["server_seen_agrees"] = server_seen_agrees(run) if run["print"] else None
     if run["placement_held"] is False:
-        run["problems"].append("the program saw other CPUs than it was pinned to")
+        run["problems"].append("not where it was pinned")
     conns = read_relay(os.path.join(folder, "relay.jsonl"))
     if conns.get(1) and conns.get(2):
         run["relay"] = {"delay_us": float(meta.get("delay_us") or 0), "program": conns[1],
@@ -307,7 +314,7 @@ def relay_note(run):
             f"was handed the bytes")
 
 
-def summary(rows, machine):
+def summary(rows):
     measured = [r for r in rows if r["verdict"] is not None]
     failed = [r for r in measured if not r["verdict"]["met"]]
     lines = [f"{len(measured) - len(failed)} of {len(measured)} measured rows keep every run "
@@ -315,6 +322,16 @@ def summary(rows, machine):
              + (" and, on a delayed link, at least {:.2f} of it".format(LINK_BELOW_BOUND)) + "."]
     for r in failed:
         lines.append(f"- {r['label']}, {r['placement']}: " + "; ".join(r["verdict"]["failed"]))
+    runs = [run for r in rows for run in r["runs"] if run["status"] == "ok"]
+    held = [run["placement_held"] for run in runs]
+    lines.append(f"\nThe pinning held (the program on its CPU at every sample, every thread of "
+                 f"the display system allowed on its CPU alone) in {held.count(True)} of "
+                 f"{len(runs)} runs" + (f", not in {held.count(False)}" if False in held else "")
+                 + (f", not read in {held.count(None)}" if None in held else "") + ".")
+    seen = [run["server_seen_agrees"] for run in runs if run["server_seen_agrees"] is not None]
+    if seen:
+        lines.append(f"The server's CPU as the program's --print saw it agrees with the pinning in "
+                     f"{seen.count(True)} of {len(seen)} runs with a local server.")
     return lines
 
 
@@ -338,7 +355,7 @@ def write_table(rows, machine, path):
                   "brackets. The bound is 60000 / (20 x round trip in ms), the round trip's "
                   "median as x-round-trip took it from the program's CPU right after the "
                   "program's run.\n\n")
-        out.write("\n".join(summary(rows, machine)) + "\n\n")
+        out.write("\n".join(summary(rows)) + "\n\n")
         out.write("Every run:\n\n")
         out.write("| Display system | Placement | Run | Load | CPUs pinned: program/server | "
                   "CPUs seen: program/server | Shared | Clock | Readouts at the end | "

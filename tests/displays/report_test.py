@@ -79,7 +79,7 @@ def measured(out, name, placement, k, *, pooled, trip, speed, load="1.50 1.00 0.
     meta = {"label": name, "placement": placement, "clock": "us", "load": load,
             "program_cpu": program_cpu, "server_cpu": server_cpu, "link_cpu": program_cpu,
             "pinned": "Xvfb", "program_exit": 0, "round_trip_exit": 0, "bench_exit": 0,
-            "status": "ok"} | (meta_extra or {})
+            "server_affinity": server_cpu, "status": "ok"} | (meta_extra or {})
     write(os.path.join(d, "meta.txt"), "".join(f"{k}={v}\n" for k, v in meta.items()))
     s_cpu, shared = seen if seen else (server_cpu, "1.000" if placement == "same-cpu" else "0.000")
     write(os.path.join(d, "print.txt"), TICK + "\n" + end_line(pooled, program_cpu, s_cpu, shared))
@@ -154,13 +154,17 @@ class Report(unittest.TestCase):
         # A local system below 0.95 of its bound is no fault: its drawing is the rest.
         self.assertTrue(self.rows[("xvfb", "same-cpu")]["verdict"]["met"])
         self.assertIn("1 of 3 measured rows keep every run at most 1.05", self.table)
+        self.assertIn("The pinning held (the program on its CPU at every sample, every thread of "
+                      "the display system allowed on its CPU alone) in 9 of 9 runs.", self.table)
+        self.assertIn("agrees with the pinning in 6 of 6 runs with a local server", self.table)
         self.assertIn("- slow link, two-cpus: run3 reads 0.90 of its bound", self.table)
 
     def test_the_placement_the_program_saw_is_checked_against_the_pinning(self):
         runs = self.rows[("xvfb", "two-cpus")]["runs"]
         self.assertEqual([r["placement_held"] for r in runs], [True, True, True])
-        # Behind a link the program cannot see the server's CPU.
-        self.assertIsNone(self.rows[("relay-lan", "two-cpus")]["runs"][0]["placement_held"])
+        # Behind a link the program cannot see the server's CPU; the pinning is still read.
+        relay = self.rows[("relay-lan", "two-cpus")]["runs"][0]
+        self.assertEqual((relay["placement_held"], relay["server_seen_agrees"]), (True, None))
         self.assertIn("| Xvfb | two-cpus | 2 | 1.50 | 3/4 | 3/4 | 0.000 | us | "
                       "33000.0 / 1.0 / 1.0 | 33000 | 0.000 | 27000 | 100.0 | 30000 | 1.10 |",
                       self.table)
@@ -202,16 +206,21 @@ class Runs(unittest.TestCase):
                                            "program stderr: torvane: cannot open the display",
                                            "program output: no end line"])
 
-    def test_a_program_on_other_cpus_than_pinned_is_a_problem(self):
-        for name, seen, held in [("another server CPU", (5, "0.000"), False),
-                                 ("not sharing on one CPU", (3, "0.400"), False),
-                                 ("as pinned", (3, "1.000"), True)]:
+    def test_a_run_not_where_it_was_pinned_is_a_problem(self):
+        # What the program saw (its CPU, its server's CPU, the share on one CPU) and the display
+        # system's affinity after the run, for a run pinned to CPU 3 with its server.
+        for name, seen, affinity, held, agrees in [
+                ("as pinned", (3, 3, "1.000"), "3", True, True),
+                ("the program elsewhere", (4, 3, "0.000"), "3", False, True),
+                ("a server thread allowed elsewhere", (3, 3, "1.000"), "3 0-14", False, True),
+                ("the server's CPU misread by the program", (3, 0, "0.000"), "3", True, False)]:
             with self.subTest(name), tempfile.TemporaryDirectory() as out:
-                measured(out, "xvfb", "same-cpu", 1, pooled=1.0, trip=20.0, speed=1.0, seen=seen)
+                measured(out, "xvfb", "same-cpu", 1, pooled=1.0, trip=20.0, speed=1.0,
+                         program_cpu=seen[0], server_cpu=3, seen=seen[1:],
+                         meta_extra={"program_cpu": 3, "server_affinity": affinity})
                 run = report.gather_run(os.path.join(out, "xvfb", "same-cpu", "run1"))
-                self.assertEqual(run["placement_held"], held)
-                self.assertEqual(not held, "the program saw other CPUs than it was pinned to"
-                                 in run["problems"])
+                self.assertEqual((run["placement_held"], run["server_seen_agrees"]), (held, agrees))
+                self.assertEqual(not held, "not where it was pinned" in run["problems"])
 
 
 class Doc(unittest.TestCase):
