@@ -130,6 +130,17 @@ def read_relay(path):
     return conns
 
 
+def combine_trips(trips):
+    """The round trips taken before and after the program as one: their mean over all trips
+    (each tool run's mean weighted by its count), and the lowest and highest median."""
+    trips = [t for t in trips if t.get("count") and t.get("mean") is not None]
+    if not trips:
+        return {}
+    count = sum(t["count"] for t in trips)
+    return {"mean": sum(t["mean"] * t["count"] for t in trips) / count, "count": count,
+            "medians": [t["median"] for t in trips]}
+
+
 def placement_held(run):
     """Whether the run stayed where it was pinned: the program on its CPU as it saw itself
     (sched_getcpu at every sample), every thread of the display system allowed on its CPU alone
@@ -171,9 +182,10 @@ def gather_run(folder):
     except PrintError as e:
         run["print"] = None
         run["problems"].append(f"program output: {e}")
-    trip = read_json(os.path.join(folder, "round_trip.json"))
-    run["round_trip_us"] = trip
-    run["bound_rpm"] = 60000 / (20 * trip["median"] / 1000) if trip and trip.get("median") else None
+    trips = {w: read_json(os.path.join(folder, f"round_trip-{w}.json")) for w in ("before", "after")}
+    run["round_trip_us"] = trip = combine_trips([t for t in trips.values() if t])
+    run["round_trip_us"].update({w: t for w, t in trips.items() if t})
+    run["bound_rpm"] = 60000 / (20 * trip["mean"] / 1000) if trip.get("mean") else None
     if run["bound_rpm"] is None:
         run["problems"].append("no round trip")
     run["bench"] = bench_figures(read_json(os.path.join(folder, "bench.json")))
@@ -214,7 +226,7 @@ def gather_row(out, name, label, placement):
            "delayed_link": name.startswith("relay")}
     row["pooled_rpm"] = spread([r["pooled_rpm"] for r in ok])
     row["bound_rpm"] = spread([r["bound_rpm"] for r in ok])
-    row["round_trip_us"] = spread([(r["round_trip_us"] or {}).get("median") for r in ok])
+    row["round_trip_us"] = spread([r["round_trip_us"].get("mean") for r in ok])
     row["bench_rpm"] = spread([(r["bench"] or {}).get("speed_rpm") for r in ok])
     row["ratio"] = spread([r["ratio"] for r in ok])
     row["notes"] = [line for line in read_text(os.path.join(out, name, "notes.txt")).splitlines()
@@ -300,8 +312,15 @@ def run_row(row, run):
             f"{run['program_cpu']}/{run['server_cpu']} | {seen} | {shared} | {run['clock']} | "
             f"{readouts(run)} | {fmt(run['pooled_rpm'])} | {fmt(end.get('floor'), 3)} | "
             f"{fmt((run['bench'] or {}).get('speed_rpm'))} | "
-            f"{fmt((run['round_trip_us'] or {}).get('median'), 1)} | {fmt(run['bound_rpm'])} | "
+            f"{trip_text(run['round_trip_us'])} | {fmt(run['bound_rpm'])} | "
             f"{fmt(run['ratio'], 2)} |")
+
+
+def trip_text(trip):
+    if not trip.get("mean"):
+        return "-"
+    parts = [fmt(trip[w]["mean"], 1) for w in ("before", "after") if w in trip]
+    return f"{fmt(trip['mean'], 1)} ({' / '.join(parts)})"
 
 
 def relay_note(run):
@@ -352,9 +371,10 @@ def write_table(rows, machine, path):
         for row in rows:
             out.write(table_row(row) + "\n")
         out.write("\nA figure is the median of the runs with the lowest and the highest run in "
-                  "brackets. The bound is 60000 / (20 x round trip in ms), the round trip's "
-                  "median as x-round-trip took it from the program's CPU right after the "
-                  "program's run.\n\n")
+                  "brackets. The round trip is the mean of x-round-trip's trips from the "
+                  "program's CPU just before and just after the program's run (in the table of "
+                  "every run: the mean of both, then before / after); the bound is 60000 / (20 x "
+                  "that round trip in ms).\n\n")
         out.write("\n".join(summary(rows)) + "\n\n")
         out.write("Every run:\n\n")
         out.write("| Display system | Placement | Run | Load | CPUs pinned: program/server | "

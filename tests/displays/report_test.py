@@ -84,7 +84,9 @@ def measured(out, name, placement, k, *, pooled, trip, speed, load="1.50 1.00 0.
     s_cpu, shared = seen if seen else (server_cpu, "1.000" if placement == "same-cpu" else "0.000")
     write(os.path.join(d, "print.txt"), TICK + "\n" + end_line(pooled, program_cpu, s_cpu, shared))
     write(os.path.join(d, "stderr.txt"), "")
-    write(os.path.join(d, "round_trip.json"), {"median": trip, "p25": trip, "p75": trip})
+    for when in ("before", "after"):
+        write(os.path.join(d, f"round_trip-{when}.json"),
+              {"median": trip - 1, "p25": trip - 2, "p75": trip, "mean": trip, "count": 500})
     write(os.path.join(d, "bench.json"), bench(speed))
     for file, content in (extra or {}).items():
         write(os.path.join(d, file), content)
@@ -166,7 +168,7 @@ class Report(unittest.TestCase):
         relay = self.rows[("relay-lan", "two-cpus")]["runs"][0]
         self.assertEqual((relay["placement_held"], relay["server_seen_agrees"]), (True, None))
         self.assertIn("| Xvfb | two-cpus | 2 | 1.50 | 3/4 | 3/4 | 0.000 | us | "
-                      "33000.0 / 1.0 / 1.0 | 33000 | 0.000 | 27000 | 100.0 | 30000 | 1.10 |",
+                      "33000.0 / 1.0 / 1.0 | 33000 | 0.000 | 27000 | 100.0 (100.0 / 100.0) | 30000 | 1.10 |",
                       self.table)
 
     def test_a_skipped_system_says_why(self):
@@ -221,6 +223,34 @@ class Runs(unittest.TestCase):
                 run = report.gather_run(os.path.join(out, "xvfb", "same-cpu", "run1"))
                 self.assertEqual((run["placement_held"], run["server_seen_agrees"]), (held, agrees))
                 self.assertEqual(not held, "not where it was pinned" in run["problems"])
+
+
+class RoundTrips(unittest.TestCase):
+    def test_before_and_after_are_one_mean_over_all_their_trips(self):
+        before = {"median": 90.0, "mean": 100.0, "count": 300}
+        after = {"median": 140.0, "mean": 200.0, "count": 100}
+        self.assertEqual(report.combine_trips([before, after]),
+                         {"mean": 125.0, "count": 400, "medians": [90.0, 140.0]})
+        # A tool run that timed nothing counts for nothing; none at all gives no round trip.
+        self.assertEqual(report.combine_trips([before, {"median": 0, "mean": 0, "count": 0}]),
+                         {"mean": 100.0, "count": 300, "medians": [90.0]})
+        self.assertEqual(report.combine_trips([]), {})
+
+    def test_the_bound_is_set_by_the_mean_trip(self):
+        with tempfile.TemporaryDirectory() as out:
+            measured(out, "xvfb", "two-cpus", 1, pooled=1.0, trip=100.0, speed=1.0,
+                     server_cpu=4)
+            d = os.path.join(out, "xvfb", "two-cpus", "run1")
+            write(os.path.join(d, "round_trip-after.json"),
+                  {"median": 100.0, "mean": 300.0, "count": 500})
+            run = report.gather_run(d)
+            self.assertAlmostEqual(run["round_trip_us"]["mean"], 200.0)
+            self.assertAlmostEqual(run["bound_rpm"], 15000.0)
+            os.remove(os.path.join(d, "round_trip-before.json"))
+            os.remove(os.path.join(d, "round_trip-after.json"))
+            run = report.gather_run(d)
+            self.assertIsNone(run["bound_rpm"])
+            self.assertIn("no round trip", run["problems"])
 
 
 class Doc(unittest.TestCase):

@@ -5,7 +5,8 @@
 // pause between the bursts, so that on a shared machine they see its load over seconds rather
 // than one moment of it. (Trips each after a pause would time the server waking up from sleep
 // too, which a program drawing frame after frame does not wait for.) The first trips of each
-// burst are not counted. Prints a JSON object in microseconds.
+// burst are not counted. Prints a JSON object in microseconds: the quartiles and the mean (the
+// figure to set beside a speed pooled over many frames, which is a total time over a count).
 //
 // Usage: x-round-trip [COUNT [SECONDS]]   (default 1000 trips, 4 seconds)
 #include <X11/Xlib.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -60,8 +62,10 @@ int main(int argc, char** argv) {
     }
     XCloseDisplay(dpy);
     std::sort(trips.begin(), trips.end());
-    std::printf("{\"median\": %.2f, \"p25\": %.2f, \"p75\": %.2f, \"count\": %ld}\n",
-                quantile(trips, 0.5), quantile(trips, 0.25), quantile(trips, 0.75),
+    double mean = std::accumulate(trips.begin(), trips.end(), 0.0) / double(trips.size());
+    std::printf("{\"median\": %.2f, \"p25\": %.2f, \"p75\": %.2f, \"mean\": %.2f, "
+                "\"count\": %ld}\n",
+                quantile(trips, 0.5), quantile(trips, 0.25), quantile(trips, 0.75), mean,
                 long(trips.size()));
     return 0;
 }
