@@ -20,6 +20,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <csignal>
 #include <functional>
@@ -31,14 +34,37 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 constexpr int kTicksPerRevolution = 40; // two readings of the counter per frame
 
-// The tick counter: call n returns n, so every timed stretch lasts 1 ms; the hook runs first.
+// The tick counter: the n-th reading of a frame returns n, so every timed stretch lasts 1 ms;
+// the hook runs first. The counter also dates every message: a reading made while no frame
+// holds its two contexts returns the count so far and is not counted. Time that passes while
+// the process is stopped is added to every later reading.
 int nTicks = 0;
+int nStoppedMs = 0;
+int nContextsAtRest = 0;
 std::function<void(int)> onTick;
 DWORD CountingTicks() {
+    if (GdiLiveObjects(GdiKind::DC) < nContextsAtRest + 2)
+        return DWORD(nTicks + nStoppedMs);
     int n = nTicks++;
     if (onTick)
         onTick(n);
-    return DWORD(n);
+    return DWORD(n + nStoppedMs);
+}
+
+// Stops this process for real (SIGSTOP) and has a child continue it (SIGCONT) a little later;
+// the counter then reads `ms` further on, as a clock would after that long a stop.
+void StopAndContinue(int ms) {
+    pid_t parent = getpid();
+    pid_t child = fork();
+    if (child == 0) {
+        usleep(200000);
+        kill(parent, SIGCONT);
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    raise(SIGSTOP);
+    waitpid(child, nullptr, 0);
+    nStoppedMs += ms;
 }
 
 // The class "Torvane" is registered here before WinMain tries to, with a procedure that hands
@@ -93,8 +119,10 @@ class ProgramLoop : public testing::Test {
         rsStats = {};
         bPhase = 1;
         nTicks = 0;
+        nStoppedMs = 0;
         hwndMain = 0;
         before = Live();
+        nContextsAtRest = GdiLiveObjects(GdiKind::DC);
         PlatformSetTickSource(CountingTicks);
     }
     void TearDown() override {
@@ -103,7 +131,12 @@ class ProgramLoop : public testing::Test {
         onFirstShow = nullptr;
         EXPECT_EQ(Live(), before) << "left behind: " << Describe(Live());
     }
-    int Run() { return WinMain(kInstance, 0, "", SW_SHOWNORMAL); }
+    // As the start-up code runs it: the signals are caught from before the window exists, so a
+    // signal that the previous run's close has served does not count as a second one here.
+    int Run() {
+        PlatformCloseOnSignals(0);
+        return WinMain(kInstance, 0, "", SW_SHOWNORMAL);
+    }
 
     // Sends the X events `send` makes through a second connection, then waits until all of
     // them have reached the program's connection (a marker message sent last has arrived), so
@@ -277,6 +310,39 @@ TEST_F(ProgramLoop, ThousandsOfRevolutionsLeaveNothingBehind) {
     EXPECT_FALSE(xFirst.empty());
     EXPECT_EQ(xLast, xFirst) << testsupport::describe(xFirst);
     EXPECT_GT(nMixed, 30);
+}
+
+// Three stops of 3 s, each inside a frame's timed stretch (between its t0 and t1) of a
+// different revolution: those revolutions are dropped, so every readout keeps showing the
+// 3000.0 rpm of the others (20 frames of 1 ms), the Average of every run of ten included, and
+// the counts go on as if the stopped revolutions had not run.
+TEST_F(ProgramLoop, ARevolutionWithAStopInItIsNotCounted) {
+    constexpr int kStopIn[] = {12, 13, 27}; // revolutions, each stopped in its frame 5
+    constexpr int kCloseIn = 40;            // cut short in its first frame
+    std::vector<std::string> shown;
+    onTick = [&](int n) {
+        int revolution = n / kTicksPerRevolution, tick = n % kTicksPerRevolution;
+        if (tick == 0 && revolution > 0)
+            for (int id : {IDC_AVERAGE, IDC_FASTEST, IDC_CURRENT}) {
+                char text[32] = "";
+                GetWindowText(GetDlgItem(hwndMain, id), text, sizeof text);
+                if (text[0])
+                    shown.push_back(text);
+            }
+        for (int stopped : kStopIn)
+            if (revolution == stopped && tick == 2 * 5 + 1)
+                StopAndContinue(3000);
+        if (revolution == kCloseIn && tick == 1)
+            raise(SIGINT);
+    };
+    EXPECT_EQ(Run(), 0);
+    constexpr int kCounted = kCloseIn - 3;
+    EXPECT_EQ(rsStats.nSamples, kCounted % 10);
+    EXPECT_EQ(rsStats.dFastest, 3000.0);
+    EXPECT_EQ(rsStats.dSum, 3000.0 * (kCounted % 10));
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& text : shown)
+        EXPECT_EQ(text, "3000.0");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The built program's X protocol as the server sees it, counted by a proxy between the program
-// and the test server: one round trip per frame of its loop (the readouts it rewrites meanwhile
-// add none), few round trips before its first frame, and the readout never seen blank while its
-// text changes, also on a server without the RENDER extension.
+// and the test server: one round trip per frame of its loop, plus at most one for a step
+// between frames that sent something (a readout's text, a paint), so that no frame begins while
+// an earlier request is unanswered; few round trips before its first frame; and the readout
+// never seen blank while its text changes, also on a server without the RENDER extension.
 #include "app_fixture.h"
 
 #include "xproxy.h"
@@ -10,6 +11,7 @@
 
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -27,11 +29,12 @@ struct ProxiedProgram {
     Window main = 0;
     std::vector<Window> controls;
 
-    bool start() {
+    bool start(const std::vector<std::string>& options = {}) {
         if (proxy.display().empty())
             return false;
-        process = std::make_unique<testsupport::Process>(std::vector<std::string>{TORVANE_EXE},
-                                                         proxy.display());
+        std::vector<std::string> argv{TORVANE_EXE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        process = std::make_unique<testsupport::Process>(argv, proxy.display());
         main = x.waitForWindow(app::kTitle, 10, process->pid());
         controls = main ? x.children(main) : std::vector<Window>{};
         return controls.size() == 12;
@@ -54,9 +57,8 @@ struct ProxiedProgram {
     }
 };
 
-// Over 40 revolutions the loop waits for the server once per frame and never otherwise: the
-// readouts it writes between revolutions (their texts and their repaints) flush, and wait for
-// nothing. The count runs from one frame's copy to a later one's, so it is exact.
+// Over 40 revolutions the loop waits for the server once per frame, and once more only after
+// a step that rewrote a readout. The count runs from one frame's copy to a later one's.
 TEST(ProgramProtocol, TheLoopMakesOneRoundTripPerFrame) {
     ProxiedProgram p;
     ASSERT_TRUE(p.start()) << p.proxy.error();
@@ -74,12 +76,71 @@ TEST(ProgramProtocol, TheLoopMakesOneRoundTripPerFrame) {
                 kFrames, double(roundTrips) / kFrames, double(requests) / kFrames, writes);
     RecordProperty("requests_per_frame_x100", int(requests * 100 / long(kFrames)));
     EXPECT_GT(writes, 0) << "no readout was written: the count shows nothing of their cost";
-    EXPECT_EQ(roundTrips, long(kFrames));
+    EXPECT_GE(roundTrips, long(kFrames));
+    EXPECT_LE(roundTrips, long(kFrames) + writes);
+}
+
+// Over 500 revolutions and more, timed with the fine clock so that the Current readout changes
+// after nearly every one, with the window uncovered again and again (its paints) and the About
+// box opened and closed: no frame's first drawing request goes out while anything the program
+// sent before the frame is unanswered, and the round trips stay within 1.06 a frame.
+TEST(ProgramProtocol, NoFrameBeginsWhileAnEarlierRequestIsUnanswered) {
+    ProxiedProgram p;
+    ASSERT_TRUE(p.start({"--clock=us"})) << p.proxy.error();
+    constexpr std::size_t kFirst = 40, kFrames = 500 * 20;
+    ASSERT_GT(p.framesUntil(kFirst + 1).size(), kFirst);
+    Display* dpy = p.x.display();
+    std::uint32_t picture = std::uint32_t(p.controls[app::PICTURE]);
+    long windowsBefore = p.proxy.requestsByOpcode()[1]; // CreateWindow: the About box's
+    constexpr int kExpose = 12;
+    long exposuresBefore = p.proxy.eventsByType()[kExpose];
+    XSetWindowAttributes wa{};
+    wa.override_redirect = True;
+    wa.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
+    Window cover =
+        XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 2000, 2000, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &wa);
+    for (int round = 0; round < 6; ++round) {
+        XMapRaised(dpy, cover);
+        XSync(dpy, False);
+        app::sleepFor(0.02);
+        XUnmapWindow(dpy, cover); // the whole window is exposed: the panel repaints
+        XSync(dpy, False);
+        app::sleepFor(0.03);
+        if (round % 3 == 0) {
+            p.x.key(XK_a, {XK_Alt_L});
+            app::sleepFor(0.15);
+            p.x.key(XK_Return);
+            app::sleepFor(0.05);
+        }
+    }
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    std::size_t frameNow = p.proxy.copiesInto(picture).size();
+    std::size_t last = std::max(kFirst + kFrames, frameNow + 200);
+    auto frames = p.framesUntil(last + 1);
+    ASSERT_GT(frames.size(), last);
+    auto starts = p.proxy.unansweredAtDrawStarts(picture);
+    ASSERT_GT(starts.size(), last);
+    long late = 0, worst = 0;
+    for (std::size_t i = kFirst + 1; i <= last; ++i) {
+        late += starts[i] != 0;
+        worst = std::max(worst, starts[i]);
+    }
+    long roundTrips = frames[last].roundTrips - frames[kFirst].roundTrips;
+    double perFrame = double(roundTrips) / double(last - kFirst);
+    std::printf("over %zu frames: %.4f round trips a frame; %ld frames began with requests "
+                "unanswered (at most %ld)\n",
+                last - kFirst, perFrame, late, worst);
+    EXPECT_GE(p.proxy.requestsByOpcode()[1] - windowsBefore, 3) << "the About box never opened";
+    EXPECT_GE(p.proxy.eventsByType()[kExpose] - exposuresBefore, 6) << "nothing was exposed";
+    EXPECT_EQ(late, 0);
+    EXPECT_LE(perFrame, 1.06);
 }
 
 // Before its first frame the program connects, learns the server's extensions, interns its
 // atoms in one request and otherwise only sends: it waits for the server no more than ten
-// times.
+// times, and once more as the first frame opens, for what it sent at the start to be done.
 TEST(ProgramProtocol, FewRoundTripsBeforeTheFirstFrame) {
     ProxiedProgram p;
     ASSERT_TRUE(p.start()) << p.proxy.error();
@@ -87,7 +148,7 @@ TEST(ProgramProtocol, FewRoundTripsBeforeTheFirstFrame) {
     ASSERT_FALSE(frames.empty());
     std::printf("before the first frame: %ld round trips, %ld requests\n", frames[0].roundTrips,
                 frames[0].requests);
-    EXPECT_LE(frames[0].roundTrips, 10);
+    EXPECT_LE(frames[0].roundTrips, 11);
 }
 
 // True when the control shows no dark pixel: no text.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xproxy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -249,6 +250,7 @@ void XProxy::clientBytes(const unsigned char* data, std::size_t size) {
             constexpr int kCopyArea = 62;
             if (p[0] == kCopyArea && length >= 28)
                 copies_[card32(p + 8, bigEndian_)].push_back(tally_);
+            noteRequest(p, length);
         }
         at += length;
     }
@@ -284,10 +286,61 @@ void XProxy::serverBytes(const unsigned char* data, std::size_t size) {
                 break;
             if (type == kReply)
                 replySeen_ = true;
+            constexpr int kKeymapNotify = 11; // the one message without a sequence number
+            if (type > kReply)
+                ++events_[type];
+            if (type != kKeymapNotify)
+                noteAnswered(std::uint16_t(card16(p + 2, bigEndian_)));
         }
         at += length;
     }
     fromServer_.erase(fromServer_.begin(), fromServer_.begin() + long(at));
+}
+
+// A drawing request names its destination drawable first (CopyArea and CopyPlane second,
+// after their source); the first one into a drawable since the last copy from it opens a frame.
+void XProxy::noteRequest(const unsigned char* p, std::size_t length) {
+    constexpr int kChangeGC = 56, kSetClipRectangles = 59, kCopyArea = 62, kCopyPlane = 63;
+    constexpr int kPolyPoint = 64, kPutImage = 72;
+    int opcode = p[0];
+    bool copy = opcode == kCopyArea || opcode == kCopyPlane;
+    if ((copy || (opcode >= kPolyPoint && opcode <= kPutImage)) && length >= 12) {
+        std::uint32_t target = card32(p + (copy ? 8 : 4), bigEndian_);
+        if (!drawStart_.count(target)) {
+            long pending = 0;
+            for (const auto& [sequence, op] : unanswered_)
+                if (op != kChangeGC && op != kSetClipRectangles)
+                    ++pending;
+            drawStart_[target] = pending;
+        }
+        if (copy && length >= 28) {
+            std::uint32_t source = card32(p + 4, bigEndian_);
+            auto it = drawStart_.find(source);
+            drawStarts_[target].push_back(it == drawStart_.end() ? -1 : it->second);
+            if (it != drawStart_.end())
+                drawStart_.erase(it);
+        }
+    }
+    unanswered_.emplace_back(++sequence_, std::uint8_t(opcode));
+}
+
+// Every request up to `sequence` (16 bits that wrap) has been carried out.
+void XProxy::noteAnswered(std::uint16_t sequence) {
+    auto done = [sequence](const std::pair<std::uint16_t, std::uint8_t>& r) {
+        return std::int16_t(std::uint16_t(sequence - r.first)) >= 0;
+    };
+    unanswered_.erase(std::remove_if(unanswered_.begin(), unanswered_.end(), done),
+                      unanswered_.end());
+}
+
+std::map<int, long> XProxy::eventsByType() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return events_;
+}
+
+std::vector<long> XProxy::unansweredAtDrawStarts(std::uint32_t window) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return drawStarts_[window];
 }
 
 } // namespace testsupport

@@ -157,3 +157,39 @@ TEST_F(TimeRevolutionTest, QuitFoundAfterThePumpStopsAtOnce) {
 }
 
 } // namespace
+
+// With the microsecond clock the same loop counts microseconds: the speed is 60000 over the
+// timed milliseconds as a fraction, the sum of a long revolution goes past 2^32 without
+// wrapping, and a revolution within one tick reads the cap of 60000 x 1000.
+TEST_F(TimeRevolutionTest, FineTicksGiveFractionalMilliseconds) {
+    struct Case {
+        DWORD dwStartUs, dwDrawUs;
+        double dSpeed;
+        unsigned long long qwElapsed;
+    } cases[] = {
+        {0, 50, 60000.0, 1000},                             // 1 ms a revolution
+        {0, 37, 60000.0 / 0.74, 740},                       // 81081.08...
+        {4294967290u, 37, 60000.0 / 0.74, 740},             // a frame across the wrap
+        {0, 0, 60000.0 * 1000, 0},                          // nothing measurable
+        {0, 300000000, 60000.0 / 6000000.0, 6000000000ull}, // 100 minutes
+    };
+    for (const Case& c : cases) {
+        FakeWorld w;
+        w.dwClock = c.dwStartUs;
+        std::fill(std::begin(w.dwDrawMs), std::end(w.dwDrawMs), c.dwDrawUs);
+        RevolutionOps ops = {&w, Pump, IsQuitting, Open, Close, Ticks, Draw, Copy};
+        unsigned long long qwElapsed = 99;
+        EXPECT_DOUBLE_EQ(TimeRevolutionIn(&ops, 1000.0, &qwElapsed), c.dSpeed) << c.dwDrawUs;
+        EXPECT_EQ(qwElapsed, c.qwElapsed);
+    }
+}
+
+TEST_F(TimeRevolutionTest, ACutShortRevolutionReportsNoTicks) {
+    FakeWorld w;
+    std::fill(std::begin(w.dwDrawMs), std::end(w.dwDrawMs), 5);
+    w.nQuitAtPump = 3;
+    RevolutionOps ops = {&w, Pump, IsQuitting, Open, Close, Ticks, Draw, Copy};
+    unsigned long long qwElapsed = 99;
+    EXPECT_EQ(TimeRevolutionIn(&ops, 1000.0, &qwElapsed), 0.0);
+    EXPECT_EQ(qwElapsed, 0u);
+}

@@ -18,9 +18,14 @@ std::vector<std::uint64_t> g_ticks; // the readings of the turn in progress
 OursRunner::Hook g_atFirstFrame = nullptr;
 void* g_hookContext = nullptr;
 
-// The program's counter is milliseconds of the monotonic clock; so is this one.
+int g_contextsAtRest = 0; // drawing contexts alive between frames
+
+// The program's counter is milliseconds of the monotonic clock; so is this one. The counter
+// also dates messages: only the readings made while a frame holds its two contexts are noted.
 DWORD noteTick() {
     std::uint64_t ns = monotonicNanos();
+    if (GdiLiveObjects(GdiKind::DC) < g_contextsAtRest + 2)
+        return DWORD(ns / 1'000'000u);
     g_ticks.push_back(ns);
     if (g_ticks.size() == 2 && g_atFirstFrame)
         g_atFirstFrame(g_hookContext);
@@ -72,6 +77,7 @@ bool OursRunner::turn(int runner, long revolution, std::vector<FrameSample>& fra
     std::uint64_t start = monotonicNanos();
     pumpAll();
     std::uint64_t pumped = monotonicNanos();
+    g_contextsAtRest = GdiLiveObjects(GdiKind::DC);
     PlatformSetTickSource(noteTick);
     MeasureStep(hwndMain_);
     PlatformSetTickSource(nullptr);
