@@ -168,7 +168,8 @@ class Report(unittest.TestCase):
         relay = self.rows[("relay-lan", "two-cpus")]["runs"][0]
         self.assertEqual((relay["placement_held"], relay["server_seen_agrees"]), (True, None))
         self.assertIn("| Xvfb | two-cpus | 2 | 1.50 | 3/4 | 3/4 | 0.000 | us | "
-                      "33000.0 / 1.0 / 1.0 | 33000 | 0.000 | 27000 | 100.0 (100.0 / 100.0) | 30000 | 1.10 |",
+                      "33000.0 / 1.0 / 1.0 | 33000 | 0.000 | 27000 | 100.0 (100.0 / 100.0) | "
+                      "30000 | 1.10 |",
                       self.table)
 
     def test_a_skipped_system_says_why(self):
