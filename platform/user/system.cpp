@@ -78,8 +78,7 @@ int processorOfStat(const char* line) {
     const char* p = std::strrchr(line, ')');
     if (!p)
         return -1;
-    ++p;
-    for (int field = 2; field < 39; ++field) {
+    for (int field = 2; field < 39; ++field) { // p is at the end of field `field`
         p = std::strchr(p + 1, ' ');
         if (!p)
             return -1;
