@@ -118,15 +118,20 @@ clean:
 
 # Torvane and torvane-bench on each display system this machine can start privately (Xvfb,
 # Xephyr, Xvnc with and without a viewer, Xorg's dummy driver, Xwayland in weston, ssh -X, a
-# delayed link): a table, the JSON of every run and a plot in DISPLAYS_OUT.
+# delayed link), pinned in both placements, RUNS runs each: a table, the JSON of every run and
+# a plot in DISPLAYS_OUT, the table and the plot also in DISPLAYS_DOC (empty: not written;
+# never with ONLY). DISPLAYS_CPUS=A,B pins to those CPUs instead of the two idlest.
 DISPLAYS_OUT     ?= $(BUILD)/displays
-DISPLAYS_SECONDS ?= 20
-DISPLAYS_BENCH_SECONDS ?= 20
+DISPLAYS_DOC     ?= docs/displays.md
+DISPLAYS_SECONDS ?= 10
+DISPLAYS_BENCH_SECONDS ?= 10
+DISPLAYS_CPUS    ?=
+RUNS             ?= 3
 
 .PHONY: displays
 displays:
 	@bash scripts/install-deps run test displays
 	$(call configure,-DBUILD_TESTING=ON -DTORVANE_BENCH=ON)
 	cmake --build $(BUILD) -j $(JOBS)
-	RUN_SECONDS=$(DISPLAYS_SECONDS) BENCH_SECONDS=$(DISPLAYS_BENCH_SECONDS) \
-	  bash scripts/displays/run $(BUILD) $(DISPLAYS_OUT)
+	RUN_SECONDS=$(DISPLAYS_SECONDS) BENCH_SECONDS=$(DISPLAYS_BENCH_SECONDS) RUNS=$(RUNS) \
+	  CPUS=$(DISPLAYS_CPUS) DOC=$(DISPLAYS_DOC) bash scripts/displays/run $(BUILD) $(DISPLAYS_OUT)
