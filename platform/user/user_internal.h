@@ -89,8 +89,11 @@ void mapXid(x11::Id xid, HWND hwnd);
 void unmapXid(x11::Id xid);
 const std::vector<HWND>& windowsInCreationOrder();
 
-// Classes (names matched without regard to case). The standard ones are registered on first use.
+// Classes (class_table.cpp; names matched without regard to case). addClass is false when the
+// name is taken. The standard classes (classes.cpp) are added when the layer starts.
 const WindowClass* findClass(const char* name);
+bool addClass(const WindowClass& c);
+void registerStandardClasses();
 extern const char* const kDialogClass;
 
 // Internal window creation with every field the dialog manager needs. 0 on failure.
@@ -181,10 +184,7 @@ BackgroundBrush controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor);
 
 // Resources.
 const void* findResource(HINSTANCE instance, WORD type, const char* name, DWORD* size);
-bool sameName(const char* a, const char* b); // strings case-blind, integer names by value
 // The pixels of a loaded icon, rows top down as 0xAARRGGBB; false for an unknown handle.
 bool iconPixels(HICON icon, const std::uint32_t** argb, int* width, int* height);
-
-int mulDiv(int a, int b, int c); // a*b/c rounded to nearest, halves away from zero
 
 } // namespace user
