@@ -161,3 +161,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
     default: return 0;
     }
 }
+
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (hwnd == 0) {
+        std::vector<HWND> all = windowsInCreationOrder();
+        for (HWND h : all)
+            invalidate(h, rect, erase != 0);
+        return;
+    }
+    invalidate(hwnd, rect, erase != 0);
+}
+
+void UpdateWindow(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (w && w->hasInvalid && IsWindowVisible(hwnd))
+        SendMessage(hwnd, WM_PAINT, 0, 0);
+}

@@ -128,10 +128,15 @@ inline constexpr UINT kMsgDestroyedElsewhere = 0x03F0; // in the system's range,
 bool isEnabledChain(HWND hwnd); // the window and all its ancestors are enabled
 bool isDescendant(HWND ancestor, HWND hwnd);
 
-// Queue side.
+// Focus and activation (focus.cpp).
 void setActiveTopLevel(HWND top); // the top-level window that holds the layer's focus
-void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
-void invalidate(HWND hwnd, const RECT* rect, bool erase);
+void forgetWindow(HWND hwnd);     // drops the focus and activation of a dying window
+// A click or the window manager asks to activate `top`; done by applyRequestedActivation once
+// the waiting events have been read, since activation sends messages.
+void requestActivation(HWND top);
+void applyRequestedActivation();
+
+void invalidate(HWND hwnd, const RECT* rect, bool erase); // paint.cpp
 
 // Painting (paint.cpp). The brush a background is painted with: the one given, or where that
 // is 0 a new solid brush of a system colour, deleted when this goes.

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The window tree: creating and destroying windows (one X window each), showing, enabling,
-// texts, instance words and the geometry the layer keeps itself so that point mapping needs no
-// round trip. Start at createWindow and DestroyWindow.
+// Changes to the window tree: creating and destroying windows (one X window each), showing,
+// enabling, setting texts and instance words. The reads are in tree.cpp. Start at createWindow
+// and DestroyWindow.
 #include "gdi/gdi_internal.h"
-#include "little_endian.h"
 #include "user_internal.h"
 
 #include "winsys_display.h"
@@ -17,18 +16,6 @@
 
 namespace user {
 namespace {
-
-// Screen position of the window's client area.
-void clientOrigin(const Wnd* w, int* sx, int* sy) {
-    int x = 0, y = 0;
-    while (w) {
-        x += w->x + w->border;
-        y += w->y + w->border;
-        w = lookup(w->parent);
-    }
-    *sx = x;
-    *sy = y;
-}
 
 void sendTopLevelHints(Wnd* w) {
     x11::drv::TopLevelHints h{};
@@ -98,27 +85,6 @@ void releaseWindow(HWND hwnd) {
 }
 
 } // namespace
-
-HWND topLevelOf(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    while (w && w->parent)
-        w = lookup(w->parent);
-    return w ? w->self : HWND(0);
-}
-
-bool isEnabledChain(HWND hwnd) {
-    for (Wnd* w = lookup(hwnd); w; w = lookup(w->parent))
-        if (!w->enabled())
-            return false;
-    return lookup(hwnd) != nullptr;
-}
-
-bool isDescendant(HWND ancestor, HWND hwnd) {
-    for (Wnd* w = lookup(hwnd); w; w = lookup(w->parent))
-        if (w->self == ancestor)
-            return true;
-    return false;
-}
 
 // A control's text is also its X window's name, so that tools outside the program (tests,
 // screen readers, a terminal watching the readouts) can read what it shows.
@@ -249,10 +215,6 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) {
-    return lookup(hwnd) ? TRUE : FALSE;
-}
-
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
     Wnd* w = lookup(hwnd);
     if (!w)
@@ -279,16 +241,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     return wasVisible;
 }
 
-BOOL IsWindowVisible(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
-        return FALSE;
-    for (; w; w = lookup(w->parent))
-        if (!(w->style & WS_VISIBLE))
-            return FALSE;
-    return TRUE;
-}
-
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Wnd* w = lookup(hwnd);
     if (!w)
@@ -309,33 +261,6 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w && w->enabled() ? TRUE : FALSE;
-}
-
-HWND GetParent(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w ? (w->parent ? w->parent : w->owner) : HWND(0);
-}
-
-HWND GetDlgItem(HWND dlg, int id) {
-    Wnd* w = lookup(dlg);
-    if (!w)
-        return 0;
-    for (HWND h : w->children) {
-        Wnd* c = lookup(h);
-        if (c && WORD(c->id) == WORD(id))
-            return h;
-    }
-    return 0;
-}
-
-int GetDlgCtrlID(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w && w->parent ? w->id : 0;
-}
-
 void SetWindowText(HWND hwnd, const char* text) {
     Wnd* w = lookup(hwnd);
     if (!w || w->text == (text ? text : ""))
@@ -348,38 +273,8 @@ void SetWindowText(HWND hwnd, const char* text) {
         w->cls->textChanged(hwnd);
 }
 
-int GetWindowText(HWND hwnd, char* buffer, int size) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !buffer || size <= 0)
-        return 0;
-    std::size_t n = std::min(w->text.size(), std::size_t(size - 1));
-    std::memcpy(buffer, w->text.data(), n);
-    buffer[n] = '\0';
-    return int(n);
-}
-
-int GetWindowTextLength(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w ? int(w->text.size()) : 0;
-}
-
 void SetDlgItemText(HWND dlg, int id, const char* text) {
     SetWindowText(GetDlgItem(dlg, id), text);
-}
-
-WORD GetWindowWord(HWND hwnd, int index) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
-        return 0;
-    switch (index) {
-    case GWW_HINSTANCE: return w->instance;
-    case GWW_HWNDPARENT: return GetParent(hwnd);
-    case GWW_ID: return WORD(w->id);
-    default: break;
-    }
-    if (index < 0 || std::size_t(index) + 2 > w->extra.size())
-        return 0;
-    return le::word(w->extra.data() + index);
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
@@ -390,63 +285,6 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     w->extra[std::size_t(index)] = BYTE(value & 0xFF);
     w->extra[std::size_t(index) + 1] = BYTE(value >> 8);
     return old;
-}
-
-void GetClientRect(HWND hwnd, RECT* rect) {
-    Wnd* w = lookup(hwnd);
-    if (!rect)
-        return;
-    *rect = RECT{0, 0, 0, 0};
-    if (w)
-        *rect = RECT{0, 0, std::int16_t(w->clientWidth()), std::int16_t(w->clientHeight())};
-}
-
-void GetWindowRect(HWND hwnd, RECT* rect) {
-    Wnd* w = lookup(hwnd);
-    if (!rect || !w)
-        return;
-    int sx = 0, sy = 0;
-    clientOrigin(w, &sx, &sy);
-    sx -= w->border;
-    sy -= w->border;
-    *rect = RECT{std::int16_t(sx), std::int16_t(sy), std::int16_t(sx + w->cx),
-                 std::int16_t(sy + w->cy)};
-}
-
-void ClientToScreen(HWND hwnd, POINT* pt) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !pt)
-        return;
-    int sx = 0, sy = 0;
-    clientOrigin(w, &sx, &sy);
-    pt->x = std::int16_t(pt->x + sx);
-    pt->y = std::int16_t(pt->y + sy);
-}
-
-void ScreenToClient(HWND hwnd, POINT* pt) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !pt)
-        return;
-    int sx = 0, sy = 0;
-    clientOrigin(w, &sx, &sy);
-    pt->x = std::int16_t(pt->x - sx);
-    pt->y = std::int16_t(pt->y - sy);
-}
-
-void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-    if (hwnd == 0) {
-        std::vector<HWND> all = windowsInCreationOrder();
-        for (HWND h : all)
-            invalidate(h, rect, erase != 0);
-        return;
-    }
-    invalidate(hwnd, rect, erase != 0);
-}
-
-void UpdateWindow(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (w && w->hasInvalid && IsWindowVisible(hwnd))
-        SendMessage(hwnd, WM_PAINT, 0, 0);
 }
 
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
