@@ -8,6 +8,7 @@ BOOL PlatformOpenDisplay(const char* name) {
     if (!x11::open(name))
         return FALSE;
     gdi::startup();
+    user::startup();
     return TRUE;
 }
 

@@ -13,5 +13,6 @@ void shutdown(); // frees every object and context still alive
 } // namespace gdi
 
 namespace user {
+void startup();  // the standard window classes, after the drawing half has started
 void shutdown(); // destroys every window still alive, before the drawing half ends
 } // namespace user

@@ -5,6 +5,7 @@
 // Start at createDialog.
 #include "dialog_keys.h"
 #include "user_internal.h"
+#include "util.h"
 
 #include "gdi/gdi_internal.h"
 #include "winsys_system.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Painting: invalid areas (a bounding box per window), BeginPaint and EndPaint, GetDC and
-// ReleaseDC, and DefWindowProc, whose defaults paint, erase and turn close requests into
-// WM_CLOSE. Drawing itself belongs to the drawing half (gdi_internal.h).
+// Painting: invalid areas (a bounding box per window, InvalidateRect, UpdateWindow), BeginPaint
+// and EndPaint, GetDC and ReleaseDC, and the background brushes. Drawing itself belongs to the
+// drawing half (gdi_internal.h).
 #include "user_internal.h"
 
 #include "gdi/gdi_internal.h"
@@ -52,17 +52,6 @@ BackgroundBrush classBackground(HBRUSH background, int sysColor) {
 
 HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type) {
     return HBRUSH(LOWORD(DWORD(SendMessage(to, WM_CTLCOLOR, hdc, MAKELONG(from, type)))));
-}
-
-LRESULT eraseWithClassBrush(HWND hwnd, HDC hdc) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !w->cls->background)
-        return 0;
-    BackgroundBrush brush = classBackground(w->cls->background, COLOR_WINDOW);
-    RECT r;
-    GetClientRect(hwnd, &r);
-    FillRect(hdc, &r, brush.get());
-    return 1;
 }
 
 // The thin borders of a window's bordered children lie in the window's own pixels: they are
@@ -133,31 +122,18 @@ int ReleaseDC(HWND, HDC hdc) {
     return 1;
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    if (hwnd == 0) {
+        std::vector<HWND> all = windowsInCreationOrder();
+        for (HWND h : all)
+            invalidate(h, rect, erase != 0);
+        return;
+    }
+    invalidate(hwnd, rect, erase != 0);
+}
+
+void UpdateWindow(HWND hwnd) {
     Wnd* w = lookup(hwnd);
-    if (!w)
-        return 0;
-    switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: return eraseWithClassBrush(hwnd, HDC(wParam));
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE && isEnabledChain(hwnd))
-            SendMessage(hwnd, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_SYSKEYDOWN:
-        // Alt+F4 closes the top-level window, as its frame's close button does.
-        if (wParam == VK_F4) {
-            HWND top = topLevelOf(hwnd);
-            if (isEnabledChain(top))
-                SendMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
-    default: return 0;
-    }
+    if (w && w->hasInvalid && IsWindowVisible(hwnd))
+        SendMessage(hwnd, WM_PAINT, 0, 0);
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The message queue: X events become messages (keys and mouse to the window that takes them,
 // exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
-// out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also SendMessage,
-// DispatchMessage, TranslateMessage, the layer's keyboard focus and key state.
+// out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also DispatchMessage,
+// TranslateMessage and the key state; SendMessage is in send.cpp, the focus and activation in
+// focus.cpp.
 // Start at PeekMessage.
 #include "user_internal.h"
 
@@ -30,10 +31,6 @@ std::deque<QueuedMsg> g_posted;
 std::deque<QueuedMsg> g_input;
 bool g_quit = false;
 int g_quitCode = 0;
-
-HWND g_focus = 0;
-HWND g_active = 0;
-HWND g_pendingActivate = 0;
 
 // Key state as of the last message removed from the queue, as the dialog manager reads it.
 unsigned g_mods = 0;
@@ -88,7 +85,8 @@ void onKey(const drv::Event& ev) {
 // The window a queued key goes to now: the focus, or without one the top-level window X gave
 // it to. False when that window is gone or disabled (the key is dropped).
 bool routeKey(QueuedMsg& q) {
-    HWND target = lookup(g_focus) ? g_focus : q.msg.hwnd;
+    HWND focus = GetFocus();
+    HWND target = focus ? focus : q.msg.hwnd;
     if (!isEnabledChain(target))
         return false;
     q.msg.hwnd = target;
@@ -106,8 +104,8 @@ void onButton(const drv::Event& ev) {
     if (!isEnabledChain(hwnd))
         return;
     HWND top = topLevelOf(hwnd);
-    if (down && top != g_active)
-        g_pendingActivate = top; // a click activates its top-level window
+    if (down)
+        requestActivation(top); // a click activates its top-level window
     pushInput(hwnd, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, mouseKeys(ev.mods, down),
               MAKELONG(WORD(ev.x), WORD(ev.y)), ev.mods);
 }
@@ -156,7 +154,7 @@ void onEvent(const drv::Event& ev) {
     case drv::EventKind::Mapped:
         if (w && w->isTopLevel()) {
             w->viewable = true;
-            if (hwnd == g_active)
+            if (hwnd == GetActiveWindow())
                 drv::focusWindow(w->xid);
         }
         break;
@@ -173,8 +171,8 @@ void onEvent(const drv::Event& ev) {
         }
         break;
     case drv::EventKind::Focused:
-        if (w && w->isTopLevel() && hwnd != g_active && w->enabled())
-            g_pendingActivate = hwnd;
+        if (w && w->isTopLevel() && w->enabled())
+            requestActivation(hwnd);
         break;
     case drv::EventKind::Destroyed: noteDestroyedElsewhere(hwnd); break;
     case drv::EventKind::Nothing: break;
@@ -190,11 +188,7 @@ void readEvents() {
     HWND signalled = 0;
     if (takeCloseSignal(&signalled))
         requestClose(signalled);
-    if (HWND top = g_pendingActivate) {
-        g_pendingActivate = 0;
-        if (lookup(top) && top != g_active)
-            setActiveTopLevel(top);
-    }
+    applyRequestedActivation();
 }
 
 bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
@@ -263,36 +257,6 @@ unsigned charOfVirtualKey(WPARAM vk, bool shift) {
 
 } // namespace
 
-void setActiveTopLevel(HWND top) {
-    Wnd* t = lookup(top);
-    if (!t || !t->isTopLevel()) {
-        g_active = 0;
-        return;
-    }
-    g_active = top;
-    if (t->style & WS_VISIBLE)
-        drv::focusWindow(t->xid); // not yet viewable: again when the map arrives
-    if (!isDescendant(top, g_focus)) {
-        Wnd* last = lookup(t->lastFocus);
-        SetFocus(last && isDescendant(top, last->self) && isEnabledChain(last->self) ? last->self
-                                                                                     : top);
-    }
-}
-
-void forgetWindow(HWND hwnd) {
-    if (isDescendant(hwnd, g_focus))
-        g_focus = 0;
-    if (g_pendingActivate == hwnd)
-        g_pendingActivate = 0;
-    if (g_active == hwnd) {
-        g_active = 0;
-        Wnd* w = lookup(hwnd);
-        Wnd* owner = w ? lookup(w->owner) : nullptr;
-        if (owner && owner->enabled() && !owner->destroying && (owner->style & WS_VISIBLE))
-            setActiveTopLevel(owner->self);
-    }
-}
-
 bool keyShiftDown() {
     return (g_mods & drv::MOD_SHIFT) != 0;
 }
@@ -354,14 +318,6 @@ LRESULT DispatchMessage(const MSG* msg) {
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !w->proc)
-        return 0;
-    WNDPROC proc = w->proc;
-    return proc(hwnd, msg, wParam, lParam);
-}
-
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd && !lookup(hwnd))
         return FALSE;
@@ -372,39 +328,6 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 void PostQuitMessage(int exitCode) {
     g_quit = true;
     g_quitCode = exitCode;
-}
-
-HWND SetFocus(HWND hwnd) {
-    if (hwnd && (!lookup(hwnd) || !isEnabledChain(hwnd)))
-        return 0;
-    HWND old = g_focus;
-    if (old == hwnd)
-        return old;
-    g_focus = hwnd;
-    if (hwnd) {
-        HWND top = topLevelOf(hwnd);
-        Wnd* t = lookup(top);
-        if (hwnd != top)
-            t->lastFocus = hwnd;
-        if (g_active != top) {
-            g_active = top;
-            if (t->style & WS_VISIBLE)
-                drv::focusWindow(t->xid);
-        }
-    }
-    if (lookup(old))
-        SendMessage(old, WM_KILLFOCUS, hwnd, 0);
-    if (hwnd && g_focus == hwnd)
-        SendMessage(hwnd, WM_SETFOCUS, old, 0);
-    return old;
-}
-
-HWND GetFocus() {
-    return lookup(g_focus) ? g_focus : HWND(0);
-}
-
-HWND GetActiveWindow() {
-    return lookup(g_active) ? g_active : HWND(0);
 }
 
 short GetKeyState(int vk) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program's resource tables (SetResourceTable), finding a resource by type and name, and
 // icons: LoadIcon decodes a group icon's first image into 32-bit pixels that the frame's icon
-// property and the icon static use.
+// property and the icon static use; LoadCursor.
 #include "user_internal.h"
+#include "util.h"
 
 #include "icon_image.h"
 #include "little_endian.h"
@@ -109,4 +110,9 @@ HICON LoadIcon(HINSTANCE instance, const char* name) {
     g_icons.push_back(std::move(icon));
     g_iconGroups.push_back(group);
     return HICON(g_icons.size());
+}
+
+// The one cursor the layer knows is the standard arrow, which every top-level window shows.
+HCURSOR LoadCursor(HINSTANCE, const char* name) {
+    return name == IDC_ARROW ? HCURSOR(1) : 0;
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the files of the window half share: the window record, the handle table that hands out
-// 16-bit HWNDs with a generation count, the class table and the queue hooks. Not part of the
-// public face.
+// What the files of the window half share: the window record and the internal calls between
+// them, each section naming the file that holds it. Not part of the public face.
 #pragma once
 
 #include "winsys_gdi.h"
@@ -78,8 +77,8 @@ struct Wnd {
     int clientHeight() const { return cy - 2 * border > 0 ? cy - 2 * border : 0; }
 };
 
-// The handle table. lookup() returns null for 0, stale and foreign handles; a record lives
-// until destroyWnd() frees it. Never keep a Wnd* across a call that may run a window
+// The handle table (window_table.cpp). lookup() returns null for 0, stale and foreign handles; a
+// record lives until destroyWnd() frees it. Never keep a Wnd* across a call that may run a window
 // procedure: look the handle up again afterwards.
 Wnd* lookup(HWND hwnd);
 Wnd* allocWnd();
@@ -89,11 +88,14 @@ void mapXid(x11::Id xid, HWND hwnd);
 void unmapXid(x11::Id xid);
 const std::vector<HWND>& windowsInCreationOrder();
 
-// Classes (names matched without regard to case). The standard ones are registered on first use.
+// Classes (class_table.cpp; names matched without regard to case). addClass is false when the
+// name is taken. The standard classes (classes.cpp) are added when the layer starts.
 const WindowClass* findClass(const char* name);
+bool addClass(const WindowClass& c);
+void registerStandardClasses();
 extern const char* const kDialogClass;
 
-// Internal window creation with every field the dialog manager needs. 0 on failure.
+// Internal window creation (windows.cpp) with every field the dialog manager needs. 0 on failure.
 struct CreateParams {
     const char* className = nullptr;
     const char* text = nullptr;
@@ -111,8 +113,9 @@ struct CreateParams {
 HWND createWindow(const CreateParams& p);
 // Shows or hides: WM_SHOWWINDOW to a top-level window, then the X map (iconic on request).
 void showWindowNow(HWND hwnd, bool show, bool iconic = false);
-HWND topLevelOf(HWND hwnd);
 void destroyAllWindows(); // owners before what they own, when the display closes
+
+// Loss (loss.cpp).
 // Another client has destroyed the X window of `hwnd` (and with it those of its children).
 // noteDestroyedElsewhere, as the event is read, marks them gone and queues a message of the
 // layer's own; when that message is dispatched, closeDestroyedWindow closes the window's
@@ -122,13 +125,21 @@ void destroyAllWindows(); // owners before what they own, when the display close
 void noteDestroyedElsewhere(HWND hwnd);
 void closeDestroyedWindow(HWND hwnd);
 inline constexpr UINT kMsgDestroyedElsewhere = 0x03F0; // in the system's range, never a program's
+
+// Reads of the tree (tree.cpp).
+HWND topLevelOf(HWND hwnd);
 bool isEnabledChain(HWND hwnd); // the window and all its ancestors are enabled
 bool isDescendant(HWND ancestor, HWND hwnd);
 
-// Queue side.
+// Focus and activation (focus.cpp).
 void setActiveTopLevel(HWND top); // the top-level window that holds the layer's focus
-void forgetWindow(HWND hwnd);     // drops queued messages and focus of a dying window
-void invalidate(HWND hwnd, const RECT* rect, bool erase);
+void forgetWindow(HWND hwnd);     // drops the focus and activation of a dying window
+// A click or the window manager asks to activate `top`; done by applyRequestedActivation once
+// the waiting events have been read, since activation sends messages.
+void requestActivation(HWND top);
+void applyRequestedActivation();
+
+void invalidate(HWND hwnd, const RECT* rect, bool erase); // paint.cpp
 
 // Painting (paint.cpp). The brush a background is painted with: the one given, or where that
 // is 0 a new solid brush of a system colour, deleted when this goes.
@@ -149,9 +160,12 @@ class BackgroundBrush {
 BackgroundBrush classBackground(HBRUSH background, int sysColor);
 // The answer of `to` to WM_CTLCOLOR for `from` of `type`: a brush, or 0 for the default.
 HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type);
-bool keyShiftDown(); // Shift as of the last key message removed from the queue
-// True once after a termination signal, with the window it should close, as soon as that
-// window is enabled; until then the modal box that keeps it disabled is asked to end with IDOK.
+
+bool keyShiftDown(); // queue.cpp: Shift as of the last key message removed from the queue
+
+// Signals (signals.cpp). True once after a termination signal, with the window it should close, as
+// soon as that window is enabled; until then the modal box that keeps it disabled is asked to end
+// with IDOK.
 bool takeCloseSignal(HWND* target);
 
 // Own size (own_size.cpp). A top-level window's X window has been configured to width x height:
@@ -165,10 +179,10 @@ void paintBeyondLayout(HWND hwnd, const RECT& exposed);
 // resolution is lowered to the largest at which the window fits, with one line saying so.
 void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout);
 
-// Dialog manager.
+// Dialog manager (dialog.cpp).
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Controls: window procedures of the standard classes.
+// Controls (controls.cpp): window procedures of the standard classes.
 LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT buttonProc(HWND, UINT, WPARAM, LPARAM);
@@ -179,12 +193,9 @@ void staticOwnSize(Wnd* w); // an icon static takes its icon's size, before its 
 // brush of the default colour.
 BackgroundBrush controlColor(HWND hwnd, HDC hdc, WORD type, int defaultColor);
 
-// Resources.
+// Resources (resources.cpp).
 const void* findResource(HINSTANCE instance, WORD type, const char* name, DWORD* size);
-bool sameName(const char* a, const char* b); // strings case-blind, integer names by value
 // The pixels of a loaded icon, rows top down as 0xAARRGGBB; false for an unknown handle.
 bool iconPixels(HICON icon, const std::uint32_t** argb, int* width, int* height);
-
-int mulDiv(int a, int b, int c); // a*b/c rounded to nearest, halves away from zero
 
 } // namespace user

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The handle table of windows (16-bit HWNDs: slot index and generation count), the map from X
-// windows to HWNDs, and the window classes with RegisterClass and LoadCursor.
+// The handle table of windows (16-bit HWNDs: slot index and generation count) and the map from X
+// windows to HWNDs.
 #include "user_internal.h"
 
 #include "handle_table.h"
 #include "winsys_testing.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <cstring>
-#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -21,8 +17,6 @@ namespace {
 platform::HandleTable<std::unique_ptr<Wnd>, 0, 10> g_windows;
 std::unordered_map<x11::Id, HWND> g_byXid;
 std::vector<HWND> g_order;
-
-std::deque<WindowClass> g_classes; // a deque keeps class records in place as it grows
 
 } // namespace
 
@@ -61,69 +55,8 @@ const std::vector<HWND>& windowsInCreationOrder() {
     return g_order;
 }
 
-bool sameName(const char* a, const char* b) {
-    auto isInt = [](const char* s) { return reinterpret_cast<std::uintptr_t>(s) < 0x10000; };
-    if (isInt(a) || isInt(b))
-        return a == b;
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) !=
-            std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-const char* const kDialogClass = "#dialog";
-
-namespace {
-void registerStandardClasses() {
-    if (!g_classes.empty())
-        return;
-    g_classes.push_back({kDialogClass, DefDlgProc, 0, DLGWINDOWEXTRA, 0, 0, 0, 0, nullptr});
-    g_classes.push_back(
-        {"static", staticProc, 0, 0, 0, 0, 0, 0, controlTextChanged, staticOwnSize});
-    g_classes.push_back({"edit", editProc, 0, 0, 0, 0, 0, 0, controlTextChanged, nullptr, true});
-    g_classes.push_back({"button", buttonProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
-}
-} // namespace
-
-const WindowClass* findClass(const char* name) {
-    registerStandardClasses();
-    if (!name)
-        return nullptr;
-    for (const WindowClass& c : g_classes)
-        if (sameName(c.name.c_str(), name))
-            return &c;
-    return nullptr;
-}
-
-int mulDiv(int a, int b, int c) {
-    if (c == 0)
-        return -1;
-    long long p = (long long)a * b;
-    long long q = p / c, r = p % c;
-    if (2 * (r < 0 ? -r : r) >= (c < 0 ? -c : c))
-        q += ((p < 0) != (c < 0)) ? -1 : 1;
-    return int(q);
-}
-
 } // namespace user
 
 int UserLiveWindows() {
     return user::g_windows.live();
-}
-
-BOOL RegisterClass(const WNDCLASS* wc) {
-    using namespace user;
-    if (!wc || !wc->lpfnWndProc || !wc->lpszClassName ||
-        reinterpret_cast<std::uintptr_t>(wc->lpszClassName) < 0x10000 || wc->cbWndExtra < 0 ||
-        wc->cbWndExtra > 1024 || findClass(wc->lpszClassName))
-        return FALSE;
-    g_classes.push_back({wc->lpszClassName, wc->lpfnWndProc, wc->style, wc->cbWndExtra,
-                         wc->hInstance, wc->hIcon, wc->hCursor, wc->hbrBackground, nullptr});
-    return TRUE;
-}
-
-// The one cursor the layer knows is the standard arrow, which every top-level window shows.
-HCURSOR LoadCursor(HINSTANCE, const char* name) {
-    return name == IDC_ARROW ? HCURSOR(1) : 0;
 }

@@ -1,34 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The window tree: creating and destroying windows (one X window each), showing, enabling,
-// texts, instance words and the geometry the layer keeps itself so that point mapping needs no
-// round trip. Start at createWindow and DestroyWindow.
+// Changes to the window tree: creating and destroying windows (one X window each), showing,
+// enabling, setting texts and instance words. The reads are in tree.cpp. Start at createWindow
+// and DestroyWindow.
 #include "gdi/gdi_internal.h"
-#include "little_endian.h"
 #include "user_internal.h"
 
-#include "winsys_display.h"
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
 #include <algorithm>
-#include <cerrno> // program_invocation_short_name, the name messages begin with
-#include <cstdio>
-#include <cstring>
 
 namespace user {
 namespace {
-
-// Screen position of the window's client area.
-void clientOrigin(const Wnd* w, int* sx, int* sy) {
-    int x = 0, y = 0;
-    while (w) {
-        x += w->x + w->border;
-        y += w->y + w->border;
-        w = lookup(w->parent);
-    }
-    *sx = x;
-    *sy = y;
-}
 
 void sendTopLevelHints(Wnd* w) {
     x11::drv::TopLevelHints h{};
@@ -98,27 +81,6 @@ void releaseWindow(HWND hwnd) {
 }
 
 } // namespace
-
-HWND topLevelOf(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    while (w && w->parent)
-        w = lookup(w->parent);
-    return w ? w->self : HWND(0);
-}
-
-bool isEnabledChain(HWND hwnd) {
-    for (Wnd* w = lookup(hwnd); w; w = lookup(w->parent))
-        if (!w->enabled())
-            return false;
-    return lookup(hwnd) != nullptr;
-}
-
-bool isDescendant(HWND ancestor, HWND hwnd) {
-    for (Wnd* w = lookup(hwnd); w; w = lookup(w->parent))
-        if (w->self == ancestor)
-            return true;
-    return false;
-}
 
 // A control's text is also its X window's name, so that tools outside the program (tests,
 // screen readers, a terminal watching the readouts) can read what it shows.
@@ -215,6 +177,17 @@ void showWindowNow(HWND hwnd, bool show, bool iconic) {
     }
 }
 
+void destroyAllWindows() {
+    while (!windowsInCreationOrder().empty()) {
+        HWND h = topLevelOf(windowsInCreationOrder().front());
+        Wnd* w = lookup(h);
+        while (w && w->owner && lookup(w->owner))
+            w = lookup(w->owner);
+        if (!w || !DestroyWindow(w->self))
+            break;
+    }
+}
+
 } // namespace user
 
 using namespace user;
@@ -249,10 +222,6 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) {
-    return lookup(hwnd) ? TRUE : FALSE;
-}
-
 BOOL ShowWindow(HWND hwnd, int cmdShow) {
     Wnd* w = lookup(hwnd);
     if (!w)
@@ -279,16 +248,6 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     return wasVisible;
 }
 
-BOOL IsWindowVisible(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
-        return FALSE;
-    for (; w; w = lookup(w->parent))
-        if (!(w->style & WS_VISIBLE))
-            return FALSE;
-    return TRUE;
-}
-
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     Wnd* w = lookup(hwnd);
     if (!w)
@@ -309,33 +268,6 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     return wasDisabled;
 }
 
-BOOL IsWindowEnabled(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w && w->enabled() ? TRUE : FALSE;
-}
-
-HWND GetParent(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w ? (w->parent ? w->parent : w->owner) : HWND(0);
-}
-
-HWND GetDlgItem(HWND dlg, int id) {
-    Wnd* w = lookup(dlg);
-    if (!w)
-        return 0;
-    for (HWND h : w->children) {
-        Wnd* c = lookup(h);
-        if (c && WORD(c->id) == WORD(id))
-            return h;
-    }
-    return 0;
-}
-
-int GetDlgCtrlID(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w && w->parent ? w->id : 0;
-}
-
 void SetWindowText(HWND hwnd, const char* text) {
     Wnd* w = lookup(hwnd);
     if (!w || w->text == (text ? text : ""))
@@ -348,38 +280,8 @@ void SetWindowText(HWND hwnd, const char* text) {
         w->cls->textChanged(hwnd);
 }
 
-int GetWindowText(HWND hwnd, char* buffer, int size) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !buffer || size <= 0)
-        return 0;
-    std::size_t n = std::min(w->text.size(), std::size_t(size - 1));
-    std::memcpy(buffer, w->text.data(), n);
-    buffer[n] = '\0';
-    return int(n);
-}
-
-int GetWindowTextLength(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w ? int(w->text.size()) : 0;
-}
-
 void SetDlgItemText(HWND dlg, int id, const char* text) {
     SetWindowText(GetDlgItem(dlg, id), text);
-}
-
-WORD GetWindowWord(HWND hwnd, int index) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
-        return 0;
-    switch (index) {
-    case GWW_HINSTANCE: return w->instance;
-    case GWW_HWNDPARENT: return GetParent(hwnd);
-    case GWW_ID: return WORD(w->id);
-    default: break;
-    }
-    if (index < 0 || std::size_t(index) + 2 > w->extra.size())
-        return 0;
-    return le::word(w->extra.data() + index);
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
@@ -392,161 +294,7 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
     return old;
 }
 
-void GetClientRect(HWND hwnd, RECT* rect) {
-    Wnd* w = lookup(hwnd);
-    if (!rect)
-        return;
-    *rect = RECT{0, 0, 0, 0};
-    if (w)
-        *rect = RECT{0, 0, std::int16_t(w->clientWidth()), std::int16_t(w->clientHeight())};
-}
-
-void GetWindowRect(HWND hwnd, RECT* rect) {
-    Wnd* w = lookup(hwnd);
-    if (!rect || !w)
-        return;
-    int sx = 0, sy = 0;
-    clientOrigin(w, &sx, &sy);
-    sx -= w->border;
-    sy -= w->border;
-    *rect = RECT{std::int16_t(sx), std::int16_t(sy), std::int16_t(sx + w->cx),
-                 std::int16_t(sy + w->cy)};
-}
-
-void ClientToScreen(HWND hwnd, POINT* pt) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !pt)
-        return;
-    int sx = 0, sy = 0;
-    clientOrigin(w, &sx, &sy);
-    pt->x = std::int16_t(pt->x + sx);
-    pt->y = std::int16_t(pt->y + sy);
-}
-
-void ScreenToClient(HWND hwnd, POINT* pt) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !pt)
-        return;
-    int sx = 0, sy = 0;
-    clientOrigin(w, &sx, &sy);
-    pt->x = std::int16_t(pt->x - sx);
-    pt->y = std::int16_t(pt->y - sy);
-}
-
-void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-    if (hwnd == 0) {
-        std::vector<HWND> all = windowsInCreationOrder();
-        for (HWND h : all)
-            invalidate(h, rect, erase != 0);
-        return;
-    }
-    invalidate(hwnd, rect, erase != 0);
-}
-
-void UpdateWindow(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (w && w->hasInvalid && IsWindowVisible(hwnd))
-        SendMessage(hwnd, WM_PAINT, 0, 0);
-}
-
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
     return proc;
 }
 void FreeProcInstance(FARPROC) {}
-
-namespace user {
-namespace {
-
-bool g_lostWindow = false;
-
-void markGone(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
-        return;
-    w->xidGone = true;
-    gdi::windowGone(w->xid);
-    for (HWND child : w->children)
-        markGone(child);
-}
-
-} // namespace
-
-// The loss of any X window of a tree is the loss of its top-level window: the message goes to
-// the window that was lost, so that the close can name it.
-void noteDestroyedElsewhere(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    if (!w || w->destroying || w->xidGone)
-        return;
-    markGone(hwnd);
-    PostMessage(hwnd, kMsgDestroyedElsewhere, 0, 0);
-}
-
-namespace {
-
-// What the line about a loss calls the window: the top-level window by its title, a control
-// by its text (or its class and id when it has none) and the window it belongs to. The
-// outermost window known gone is named, since a top-level window takes its children with it.
-std::string lostWindowName(HWND lost) {
-    Wnd* w = lookup(lost);
-    while (w && w->parent && lookup(w->parent) && lookup(w->parent)->xidGone)
-        w = lookup(w->parent);
-    Wnd* top = lookup(topLevelOf(lost));
-    if (!w || !top || w == top)
-        return "the window \"" + (top ? top->text : std::string()) + "\"";
-    std::string control = w->text.empty()
-                              ? "the " + w->cls->name + " control " + std::to_string(w->id)
-                              : "the control \"" + w->text + "\"";
-    return control + " of the window \"" + top->text + "\"";
-}
-
-} // namespace
-
-// The close request comes first, so that the window's own close handling runs as it would for
-// the frame's close button (the program's quit flag, its order of release); a modal box gets
-// its OK command instead, since a box may refuse to close any other way. A window that does not
-// go on it is then destroyed all the same, since (part of) its tree is gone. An unowned
-// window's loss ends a program that nobody asked to end: that is said, and remembered for the
-// exit status.
-void closeDestroyedWindow(HWND lost) {
-    HWND hwnd = topLevelOf(lost);
-    Wnd* w = lookup(hwnd);
-    if (!w || w->destroying || (w->isDialog && w->modal && w->ended))
-        return;
-    // The notices of one destruction come one window at a time, children first: the rest of
-    // the tree is asked about, so that what is gone is named and not destroyed again.
-    if (!w->xidGone && x11::drv::destroyedElsewhere(w->xid))
-        markGone(hwnd);
-    else
-        for (HWND child : std::vector<HWND>(w->children))
-            if (Wnd* c = lookup(child); c && !c->xidGone && x11::drv::destroyedElsewhere(c->xid))
-                markGone(child);
-    if (!w->owner) {
-        g_lostWindow = true;
-        std::fprintf(stderr, "%s: %s was destroyed by another X client\n",
-                     program_invocation_short_name, lostWindowName(lost).c_str());
-    }
-    bool modalBox = w->isDialog && w->modal;
-    if (modalBox) // it ends as its OK button ends it; its loop then takes it down
-        SendMessage(hwnd, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(hwnd, IDOK), BN_CLICKED));
-    else
-        SendMessage(hwnd, WM_CLOSE, 0, 0);
-    w = lookup(hwnd);
-    if (w && !(modalBox && w->ended))
-        DestroyWindow(hwnd);
-}
-
-void destroyAllWindows() {
-    while (!windowsInCreationOrder().empty()) {
-        HWND h = topLevelOf(windowsInCreationOrder().front());
-        Wnd* w = lookup(h);
-        while (w && w->owner && lookup(w->owner))
-            w = lookup(w->owner);
-        if (!w || !DestroyWindow(w->self))
-            break;
-    }
-}
-} // namespace user
-
-BOOL PlatformLostWindow() {
-    return user::g_lostWindow ? TRUE : FALSE;
-}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The connection to the X server: opening and closing it, the colour mapping of the visual,
-// and the error handlers. Start here when tracing what the layer asks of the server.
+// The connection to the X server: opening and closing it and the colour mapping of the visual;
+// its errors are watched by errors.cpp. Start here when tracing what the layer asks of the
+// server.
 #include "display.h"
 
 #include "winsys_display.h"
@@ -10,7 +11,6 @@
 #include <X11/Xft/Xft.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <csignal>
 #include <cstdio>
@@ -19,16 +19,11 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
 
 namespace x11 {
 namespace {
 
 Display* g_display = nullptr;
-int g_trappedError = 0;
-bool g_trapping = false;
 
 // Masks and shifts of the TrueColor visual, found once at open.
 struct ChannelLayout {
@@ -57,20 +52,6 @@ unsigned long place(const ChannelLayout& c, unsigned value8) {
     return (v << c.shift) & c.mask;
 }
 
-// Requests whose possible error the layer expects and does not wait for (a focus request to a
-// window that may just have gone), known by their serials; their errors are dropped.
-std::array<unsigned long, 8> g_ignored{}; // serials of requests whose errors are expected
-std::size_t g_nextIgnored = 0;
-
-bool ignored(unsigned long serial) {
-    for (unsigned long& s : g_ignored)
-        if (s && s == serial) {
-            s = 0;
-            return true;
-        }
-    return false;
-}
-
 // Render blends text into a picture of a colormapped visual through a table of that colormap's
 // colours which does not follow the cells allocated later, so around glyphs it writes black
 // where the panel's colour is; on a DirectColor visual it computes pixels as if each channel's
@@ -80,101 +61,6 @@ void drawTextWithCoreRequests(Display* dpy) {
     FcPattern* defaults = FcPatternCreate();
     FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
     XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
-}
-
-std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
-// Windows the layer has asked to destroy, with that request's serial, until their DestroyNotify
-// comes: one that comes with an earlier serial tells of another client's destruction.
-std::unordered_map<Window, unsigned long> g_destroying;
-std::unordered_set<Window> g_lost; // the layer's windows that another client destroyed
-// Lost windows the layer has let go of, with the serial of its next request at that moment:
-// once the server has got that far, every error about them has been read.
-std::vector<std::pair<Window, unsigned long>> g_released;
-
-void forgetReleased() {
-    unsigned long done = XLastKnownRequestProcessed(g_display);
-    std::erase_if(g_released, [done](const std::pair<Window, unsigned long>& r) {
-        if (r.second > done + 1)
-            return false;
-        g_lost.erase(r.first);
-        g_windows.erase(r.first);
-        return true;
-    });
-}
-bool g_lostWindow = false; // the server said one of them is gone
-int g_badPicture = -1;     // Render's BadPicture error code, -1 without Render
-
-// One kind of error (code and request) and how often it came. The first is reported at once,
-// then the count at each power of ten and at the end: a fault that repeats on every frame
-// shows as a few lines, never as a flood.
-struct ErrorKind {
-    int code, request, minor;
-    long count;
-};
-std::vector<ErrorKind> g_errorKinds;
-
-void reportCount(Display* dpy, const ErrorKind& k, const char* when) {
-    char text[128];
-    XGetErrorText(dpy, k.code, text, sizeof text);
-    std::fprintf(stderr, "%s: X error: %s (request %d.%d) %s %ld times\n",
-                 program_invocation_short_name, text, k.request, k.minor, when, k.count);
-}
-
-bool isPowerOfTen(long n) {
-    while (n >= 10 && n % 10 == 0)
-        n /= 10;
-    return n == 1;
-}
-
-void reportError(Display* dpy, const XErrorEvent& ev) {
-    for (ErrorKind& k : g_errorKinds) {
-        if (k.code != ev.error_code || k.request != ev.request_code || k.minor != ev.minor_code)
-            continue;
-        if (isPowerOfTen(++k.count))
-            reportCount(dpy, k, "has now come");
-        return;
-    }
-    g_errorKinds.push_back({ev.error_code, ev.request_code, ev.minor_code, 1});
-    char text[128];
-    XGetErrorText(dpy, ev.error_code, text, sizeof text);
-    std::fprintf(stderr, "%s: X error: %s (request %d.%d, resource 0x%lx)\n",
-                 program_invocation_short_name, text, ev.request_code, ev.minor_code,
-                 ev.resourceid);
-}
-
-// Errors the layer provokes on purpose (inside trapErrors) are recorded. A window of the layer's
-// that the server says does not exist was destroyed by another client; the layer learns of it
-// from its DestroyNotify, which may still wait in the queue. From then on a Render picture that
-// does not exist is taken for the text picture of such a window (the server freed it with the
-// window; the layer cannot tell its pictures' windows apart). Any other error is a fault of
-// the layer, reported, and the program goes on as the interface promises (a failed call is
-// silent to its caller).
-int onError(Display* dpy, XErrorEvent* ev) {
-    if (ignored(ev->serial))
-        return 0;
-    if (g_trapping) {
-        if (!g_trappedError)
-            g_trappedError = ev->error_code;
-        return 0;
-    }
-    bool noSuchWindow = ev->error_code == BadWindow || ev->error_code == BadDrawable;
-    Window w = Window(ev->resourceid);
-    if (noSuchWindow && (g_windows.count(w) || g_lost.count(w))) {
-        g_lostWindow = true;
-        return 0;
-    }
-    if (g_lostWindow && ev->error_code == g_badPicture)
-        return 0;
-    reportError(dpy, *ev);
-    return 0;
-}
-
-// The connection is gone (server killed or network lost): nothing can be drawn or received any
-// more, so end at once with a clear message instead of spinning on a dead socket.
-int onIoError(Display*) {
-    std::fprintf(stderr, "%s: the connection to the X server was lost\n",
-                 program_invocation_short_name);
-    std::_Exit(3);
 }
 
 // What a termination signal says while the connection is being made: the display's name,
@@ -207,9 +93,9 @@ bool outOfDescriptors(int failure) {
 Display* connect(const char* name) {
     const char* shown = name ? name : std::getenv("DISPLAY");
     shown = shown && *shown ? shown : "(DISPLAY is not set)";
-    int length = std::snprintf(g_noAnswer, sizeof g_noAnswer,
-                               "%s: the X display \"%s\" did not answer\n",
-                               program_invocation_short_name, shown);
+    int length =
+        std::snprintf(g_noAnswer, sizeof g_noAnswer, "%s: the X display \"%s\" did not answer\n",
+                      program_invocation_short_name, shown);
     g_noAnswerLength = std::min(std::size_t(std::max(length, 0)), sizeof g_noAnswer - 1);
     struct sigaction quit {};
     quit.sa_handler = onSignalWhileConnecting;
@@ -280,11 +166,6 @@ unsigned long pixelOf(unsigned long colorref) {
     return place(g_red, r) | place(g_green, g) | place(g_blue, b);
 }
 
-void ignoreErrorOf(unsigned long serial) {
-    g_ignored[g_nextIgnored] = serial;
-    g_nextIgnored = (g_nextIgnored + 1) % g_ignored.size();
-}
-
 unsigned long colorOf(unsigned long pixel) {
     if (g_allocating)
         return cmap::colorOf(g_display, colormap(), pixel);
@@ -293,48 +174,6 @@ unsigned long colorOf(unsigned long pixel) {
         return c.bits >= 8 ? v >> (c.bits - 8) : c.bits ? v * 255 / ((1UL << c.bits) - 1) : 0;
     };
     return channel(g_red) | channel(g_green) << 8 | channel(g_blue) << 16;
-}
-
-bool noteDestroyed(Window w, unsigned long serial) {
-    auto asked = g_destroying.find(w);
-    bool askedByLayer = asked != g_destroying.end();
-    bool byLayer = askedByLayer && serial >= asked->second;
-    if (askedByLayer)
-        g_destroying.erase(asked);
-    if (byLayer || (!askedByLayer && !g_windows.count(w)))
-        return false; // the layer's own destruction, or not a window of the layer's
-    g_lost.insert(w);
-    g_lostWindow = true;
-    return g_windows.count(w) != 0; // still in the layer's books
-}
-
-bool lostElsewhere(Window w) {
-    return g_lost.count(w) != 0;
-}
-
-void noteReleased(Window w) {
-    g_released.emplace_back(w, NextRequest(g_display));
-    forgetReleased();
-}
-
-void noteWindow(Window w, bool alive) {
-    forgetReleased();
-    if (alive) {
-        g_windows.insert(w);
-    } else {
-        g_windows.erase(w);
-        g_destroying[w] = NextRequest(g_display);
-    }
-}
-
-int trapErrors(void (*fn)(void*), void* arg) {
-    XSync(g_display, False);
-    g_trapping = true;
-    g_trappedError = 0;
-    fn(arg);
-    XSync(g_display, False);
-    g_trapping = false;
-    return g_trappedError;
 }
 
 bool open(const char* name) {
@@ -358,14 +197,8 @@ bool open(const char* name) {
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
     g_blue = layoutOf(vis->blue_mask);
-    int opcode = 0, firstEvent = 0, firstError = 0;
-    constexpr int kBadPicture = 1; // Render's errors: BadPictFormat, BadPicture, ...
-    g_badPicture = XQueryExtension(dpy, "RENDER", &opcode, &firstEvent, &firstError)
-                       ? firstError + kBadPicture
-                       : -1;
     watchDestroys(dpy);
-    XSetErrorHandler(onError);
-    XSetIOErrorHandler(onIoError);
+    watchErrors(dpy);
     readResourceDefaults(dpy);
     g_display = dpy;
     return true;
@@ -374,16 +207,7 @@ bool open(const char* name) {
 void close() {
     if (!g_display)
         return;
-    XSync(g_display, False); // errors still on their way are counted too
-    for (const ErrorKind& k : g_errorKinds)
-        if (k.count > 1 && !isPowerOfTen(k.count))
-            reportCount(g_display, k, "came");
-    g_errorKinds.clear();
-    g_windows.clear();
-    g_destroying.clear();
-    g_lost.clear();
-    g_released.clear();
-    g_lostWindow = false;
+    endErrorWatch();
     cmap::forget();
     XCloseDisplay(g_display);
     g_display = nullptr;

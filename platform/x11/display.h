@@ -20,6 +20,11 @@ Colormap colormap();
 unsigned long pixelOf(unsigned long colorref);
 unsigned long colorOf(unsigned long pixel);
 
+// Errors (errors.cpp). watchErrors installs the handlers when the connection opens;
+// endErrorWatch, before it closes, reports the counts not yet reported and forgets the windows.
+void watchErrors(Display* dpy);
+void endErrorWatch();
+
 // The X windows the layer has made and not destroyed. An error that says one of them does not
 // exist means another client destroyed it, and is not reported. Called with alive false right
 // before the request that destroys w.
