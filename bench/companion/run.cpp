@@ -279,6 +279,32 @@ std::vector<RatioFigures> ratiosOf(const std::vector<Round>& rounds) {
     return out;
 }
 
+// The program's loop alone, `turns` turns back to back with nothing between them, as the
+// program's main loop turns it; a stop signal ends it between two turns.
+void runAlone(Run& run, long turns, AloneFigures& a) {
+    std::vector<FrameSample> frames;
+    std::vector<LoopSample> loops;
+    frames.reserve(std::size_t(turns) * 20);
+    loops.reserve(std::size_t(turns));
+    long cutShort = 0;
+    std::uint64_t start = monotonicNanos();
+    for (long k = 0; k < turns && !stopSignal(); ++k)
+        if (!run.ours->turn(OURS, k, frames, loops)) {
+            if (run.ours->quitting())
+                throw Failure{"the program's window was closed during the run"};
+            ++cutShort;
+        }
+    std::uint64_t end = monotonicNanos();
+    a.turns = long(loops.size());
+    a.seconds = double(end - start) / 1e9;
+    a.ours = figuresOf(OURS, frames);
+    a.loop = loopFiguresOf(loops, cutShort);
+    double timedUs = 0;
+    for (const LoopSample& l : loops)
+        timedUs += l.timedUs;
+    a.untimedShareOfElapsed = end > start ? 1.0 - timedUs * 1000.0 / double(end - start) : 0;
+}
+
 // One placement: a round untimed to settle the caches on the new CPUs, then the rounds.
 void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     PlacementFigures f;
@@ -329,6 +355,7 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
         throw Stopped{};
     f.seconds = double(monotonicNanos() - start) / 1e9;
     f.rounds = long(rounds.size());
+    runAlone(run, f.rounds, f.alone);
     f.roundTripUs = summarize(roundTrips);
     for (int n = 0; n < kMotorRunners; ++n)
         f.runners[n] = figuresOf(n, out.samples);
