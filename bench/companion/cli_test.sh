@@ -167,14 +167,14 @@ for report in (own, given):
                 assert 0 < s["min"] <= s["p25"] <= s["median"] <= s["p75"] <= s["max"], (r, key, s)
             # all revolutions over all their time: within the slowest and the fastest one
             assert f["speed_rpm"]["min"] * 0.999 <= f["pooled_rpm"] <= f["speed_rpm"]["max"] * 1.001, (r, f)
-        alone = p["ours_alone"]
-        assert alone["turns"] == p["rounds"] == alone["ours"]["revolutions"], alone
-        assert alone["loop"]["turn_us"]["count"] == alone["turns"], alone["loop"]
-        # the stretch holds the turns and what lies between them: at least their loop time
-        assert alone["seconds"] * 1e6 >= alone["loop"]["turn_us"]["mean"] * alone["turns"] * 0.999, alone
-        assert alone["loop"]["untimed_share_of_all"] <= alone["untimed_share_of_elapsed"] + 1e-6 < 1, alone
-        s = alone["ours"]["speed_rpm"]
-        assert 0 < s["min"] * 0.999 <= alone["ours"]["pooled_rpm"] <= s["max"] * 1.001, alone["ours"]
+        again = p["ours_again"]
+        assert again["turns"] == p["rounds"] == again["ours"]["revolutions"], again
+        assert again["loop"]["turn_us"]["count"] == again["turns"], again["loop"]
+        # their time holds the turns and what lies between them: at least their loop time
+        assert again["seconds"] * 1e6 >= again["loop"]["turn_us"]["mean"] * again["turns"] * 0.999, again
+        assert again["loop"]["untimed_share_of_all"] <= again["untimed_share_of_elapsed"] + 1e-6 < 1, again
+        s = again["ours"]["speed_rpm"]
+        assert 0 < s["min"] * 0.999 <= again["ours"]["pooled_rpm"] <= s["max"] * 1.001, again["ours"]
         assert set(p["ratios"]) == {"ours_minimal", "ours_xlib", "ours_cairo"}, p["ratios"]
         assert all(v["count"] == p["rounds"] and v["median"] > 0 for v in p["ratios"].values())
         assert 0 < p["loop"]["untimed_share"]["median"] < 1, p["loop"]

@@ -50,14 +50,15 @@ void loopText(std::FILE* out, const std::string& name, const LoopFigures& l) {
     line(out, name + "   readout step", l.afterUs, "us");
 }
 
-void aloneText(std::FILE* out, const AloneFigures& a) {
+void againText(std::FILE* out, const AgainFigures& a) {
     std::fprintf(out,
-                 "  ours alone: %ld turns back to back in %.2f s, as the program turns its loop\n",
+                 "  ours again: its second turn of each round, right after its first, as the "
+                 "program turns its loop (%ld turns, %.2f s)\n",
                  a.turns, a.seconds);
-    runnerText(out, "ours alone", a.ours);
-    loopText(out, "ours alone", a.loop);
-    std::fprintf(out, "  %-34s %.1f%% (1 - all timed time over the whole stretch)\n",
-                 "ours alone outside timed, elapsed", 100 * a.untimedShareOfElapsed);
+    runnerText(out, "ours again", a.ours);
+    loopText(out, "ours again", a.loop);
+    std::fprintf(out, "  %-34s %.1f%% (1 - their timed time over their whole time)\n",
+                 "ours again outside timed, elapsed", 100 * a.untimedShareOfElapsed);
 }
 
 // In the manner of the classic one-line results of X performance tools: repetitions, the time
@@ -103,7 +104,7 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
         if (n == OURS)
             loopText(out, "ours", p.loop);
     }
-    aloneText(out, p.alone);
+    againText(out, p.again);
     for (const RatioFigures& r : p.ratios)
         std::fprintf(out, "  %-34s median %.3f  p25 %.3f  p75 %.3f  (%zu paired rounds)\n",
                      ("ratio " + r.name).c_str(), r.ratio.median, r.ratio.p25, r.ratio.p75,
@@ -215,12 +216,12 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
         runnerJson(j, n, p.runners[n]);
     j.endObject();
     loopJson(j, p.loop);
-    j.beginObject("ours_alone")
-        .integer("turns", p.alone.turns)
-        .number("seconds", p.alone.seconds)
-        .number("untimed_share_of_elapsed", p.alone.untimedShareOfElapsed);
-    runnerJson(j, OURS, p.alone.ours);
-    loopJson(j, p.alone.loop);
+    j.beginObject("ours_again")
+        .integer("turns", p.again.turns)
+        .number("seconds", p.again.seconds)
+        .number("untimed_share_of_elapsed", p.again.untimedShareOfElapsed);
+    runnerJson(j, OURS, p.again.ours);
+    loopJson(j, p.again.loop);
     j.endObject();
     j.beginObject("ratios");
     for (const RatioFigures& r : p.ratios)

@@ -36,14 +36,15 @@ struct LoopFigures { // the program's loop, per turn
     long cutShort = 0;            // turns that did not read the counter twice a frame
 };
 
-// The program's loop turned back to back, nothing else between its turns, as the program
-// itself turns it: the figures to hold against the program's own record.
-struct AloneFigures {
+// The program's second turn of each round, right after its first: nothing of another runner
+// between the two, as the program turns its loop. The figures to hold against the program's own
+// record.
+struct AgainFigures {
     long turns = 0;
-    double seconds = 0; // from the first turn's start to the last one's end
+    double seconds = 0; // from the end of each first turn to the end of the second, summed
     RunnerFigures ours;
     LoopFigures loop;
-    double untimedShareOfElapsed = 0; // 1 - all timed time over the whole stretch
+    double untimedShareOfElapsed = 0; // 1 - all timed time over `seconds`
 };
 
 struct RatioFigures {
@@ -64,7 +65,7 @@ struct PlacementFigures {
     Summary roundTripUs;
     RunnerFigures runners[kMotorRunners];
     LoopFigures loop;
-    AloneFigures alone;
+    AgainFigures again;
     std::vector<RatioFigures> ratios;
     std::string current, average, fastest; // the program's readouts at the end
 };

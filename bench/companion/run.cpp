@@ -239,9 +239,32 @@ double sumSince(const std::vector<FrameSample>& s, std::size_t from) {
     return us;
 }
 
+// The program's second turn of each round, right after its first: no other runner between the
+// two, as the program turns its loop. `elapsedNs` runs from the end of the first turn to the
+// end of the second, what lies between two turns of the program's loop included.
+struct AgainSamples {
+    std::vector<FrameSample> frames;
+    std::vector<LoopSample> loops;
+    std::uint64_t elapsedNs = 0;
+    long cutShort = 0;
+
+    struct Mark {
+        std::size_t frames, loops;
+        std::uint64_t elapsedNs;
+        long cutShort;
+    };
+    Mark mark() const { return {frames.size(), loops.size(), elapsedNs, cutShort}; }
+    void rewind(const Mark& m) { // a round cut short is left out
+        frames.resize(m.frames);
+        loops.resize(m.loops);
+        elapsedNs = m.elapsedNs;
+        cutShort = m.cutShort;
+    }
+};
+
 // One turn of runner n in round `round`.
 void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSample>& loops,
-          std::vector<double>& roundTrips, Round& r, long& cutShort) {
+          AgainSamples& again, std::vector<double>& roundTrips, Round& r, long& cutShort) {
     std::size_t before = out.samples.size();
     if (n == ROUND_TRIP) {
         timeRoundTrips(run.peerDisplay, kRoundTripsPerTurn, roundTrips);
@@ -254,6 +277,13 @@ void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSa
             ++cutShort;
             r.complete = false;
         }
+        std::uint64_t firstEnd = monotonicNanos();
+        if (!run.ours->turn(OURS, round, again.frames, again.loops)) {
+            if (run.ours->quitting())
+                throw Failure{"the program's window was closed during the run"};
+            ++again.cutShort;
+        }
+        again.elapsedNs += monotonicNanos() - firstEnd;
     } else {
         timeRevolution(*run.peers[n], n, round, out.samples);
     }
@@ -279,30 +309,17 @@ std::vector<RatioFigures> ratiosOf(const std::vector<Round>& rounds) {
     return out;
 }
 
-// The program's loop alone, `turns` turns back to back with nothing between them, as the
-// program's main loop turns it; a stop signal ends it between two turns.
-void runAlone(Run& run, long turns, AloneFigures& a) {
-    std::vector<FrameSample> frames;
-    std::vector<LoopSample> loops;
-    frames.reserve(std::size_t(turns) * 20);
-    loops.reserve(std::size_t(turns));
-    long cutShort = 0;
-    std::uint64_t start = monotonicNanos();
-    for (long k = 0; k < turns && !stopSignal(); ++k)
-        if (!run.ours->turn(OURS, k, frames, loops)) {
-            if (run.ours->quitting())
-                throw Failure{"the program's window was closed during the run"};
-            ++cutShort;
-        }
-    std::uint64_t end = monotonicNanos();
-    a.turns = long(loops.size());
-    a.seconds = double(end - start) / 1e9;
-    a.ours = figuresOf(OURS, frames);
-    a.loop = loopFiguresOf(loops, cutShort);
+AgainFigures againFiguresOf(const AgainSamples& a) {
+    AgainFigures f;
+    f.turns = long(a.loops.size());
+    f.seconds = double(a.elapsedNs) / 1e9;
+    f.ours = figuresOf(OURS, a.frames);
+    f.loop = loopFiguresOf(a.loops, a.cutShort);
     double timedUs = 0;
-    for (const LoopSample& l : loops)
+    for (const LoopSample& l : a.loops)
         timedUs += l.timedUs;
-    a.untimedShareOfElapsed = end > start ? 1.0 - timedUs * 1000.0 / double(end - start) : 0;
+    f.untimedShareOfElapsed = a.elapsedNs ? 1.0 - timedUs * 1000.0 / double(a.elapsedNs) : 0;
+    return f;
 }
 
 // One placement: a round untimed to settle the caches on the new CPUs, then the rounds.
@@ -311,6 +328,7 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     place(run, p, f);
     PlacementSamples out{f.placement, {}};
     std::vector<LoopSample> loops;
+    AgainSamples again;
     std::vector<double> roundTrips;
     std::vector<Round> rounds;
     long cutShort = 0;
@@ -318,11 +336,12 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     {
         PlacementSamples warmOut;
         std::vector<LoopSample> warmLoops;
+        AgainSamples warmAgain;
         std::vector<double> warmTrips;
         Round warm;
         long warmCut = 0;
         for (int n = 0; n < RUNNERS; ++n)
-            turn(run, n, -1, warmOut, warmLoops, warmTrips, warm, warmCut);
+            turn(run, n, -1, warmOut, warmLoops, warmAgain, warmTrips, warm, warmCut);
     }
     const Options& o = run.setup->options;
     Schedule schedule(RUNNERS, o.revolutions, o.seconds, seed);
@@ -337,16 +356,19 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
         std::size_t samplesBefore = out.samples.size(), loopsBefore = loops.size(),
                     tripsBefore = roundTrips.size();
         long cutBefore = cutShort;
+        AgainSamples::Mark againBefore = again.mark();
         for (std::size_t n : order) {
             if (stopSignal())
                 break;
-            turn(run, int(n), schedule.roundsDone() - 1, out, loops, roundTrips, r, cutShort);
+            turn(run, int(n), schedule.roundsDone() - 1, out, loops, again, roundTrips, r,
+                 cutShort);
         }
         if (stopSignal()) {
             out.samples.resize(samplesBefore);
             loops.resize(loopsBefore);
             roundTrips.resize(tripsBefore);
             cutShort = cutBefore;
+            again.rewind(againBefore);
             break;
         }
         rounds.push_back(r);
@@ -355,11 +377,11 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
         throw Stopped{};
     f.seconds = double(monotonicNanos() - start) / 1e9;
     f.rounds = long(rounds.size());
-    runAlone(run, f.rounds, f.alone);
     f.roundTripUs = summarize(roundTrips);
     for (int n = 0; n < kMotorRunners; ++n)
         f.runners[n] = figuresOf(n, out.samples);
     f.loop = loopFiguresOf(loops, cutShort);
+    f.again = againFiguresOf(again);
     bool anyComplete = false;
     for (const Round& r : rounds)
         anyComplete = anyComplete || r.complete;
