@@ -53,12 +53,10 @@ void loopText(std::FILE* out, const std::string& name, const LoopFigures& l) {
 void againText(std::FILE* out, const AgainFigures& a) {
     std::fprintf(out,
                  "  ours again: its second turn of each round, right after its first, as the "
-                 "program turns its loop (%ld turns, %.2f s)\n",
-                 a.turns, a.seconds);
+                 "program turns its loop (%ld turns)\n",
+                 a.turns);
     runnerText(out, "ours again", a.ours);
     loopText(out, "ours again", a.loop);
-    std::fprintf(out, "  %-34s %.1f%% (1 - their timed time over their whole time)\n",
-                 "ours again outside timed, elapsed", 100 * a.untimedShareOfElapsed);
 }
 
 // In the manner of the classic one-line results of X performance tools: repetitions, the time
@@ -216,10 +214,7 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
         runnerJson(j, n, p.runners[n]);
     j.endObject();
     loopJson(j, p.loop);
-    j.beginObject("ours_again")
-        .integer("turns", p.again.turns)
-        .number("seconds", p.again.seconds)
-        .number("untimed_share_of_elapsed", p.again.untimedShareOfElapsed);
+    j.beginObject("ours_again").integer("turns", p.again.turns);
     runnerJson(j, OURS, p.again.ours);
     loopJson(j, p.again.loop);
     j.endObject();

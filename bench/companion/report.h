@@ -41,10 +41,8 @@ struct LoopFigures { // the program's loop, per turn
 // record.
 struct AgainFigures {
     long turns = 0;
-    double seconds = 0; // from the end of each first turn to the end of the second, summed
     RunnerFigures ours;
     LoopFigures loop;
-    double untimedShareOfElapsed = 0; // 1 - all timed time over `seconds`
 };
 
 struct RatioFigures {

@@ -240,24 +240,20 @@ double sumSince(const std::vector<FrameSample>& s, std::size_t from) {
 }
 
 // The program's second turn of each round, right after its first: no other runner between the
-// two, as the program turns its loop. `elapsedNs` runs from the end of the first turn to the
-// end of the second, what lies between two turns of the program's loop included.
+// two, as the program turns its loop.
 struct AgainSamples {
     std::vector<FrameSample> frames;
     std::vector<LoopSample> loops;
-    std::uint64_t elapsedNs = 0;
     long cutShort = 0;
 
     struct Mark {
         std::size_t frames, loops;
-        std::uint64_t elapsedNs;
         long cutShort;
     };
-    Mark mark() const { return {frames.size(), loops.size(), elapsedNs, cutShort}; }
+    Mark mark() const { return {frames.size(), loops.size(), cutShort}; }
     void rewind(const Mark& m) { // a round cut short is left out
         frames.resize(m.frames);
         loops.resize(m.loops);
-        elapsedNs = m.elapsedNs;
         cutShort = m.cutShort;
     }
 };
@@ -277,13 +273,11 @@ void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSa
             ++cutShort;
             r.complete = false;
         }
-        std::uint64_t firstEnd = monotonicNanos();
         if (!run.ours->turn(OURS, round, again.frames, again.loops)) {
             if (run.ours->quitting())
                 throw Failure{"the program's window was closed during the run"};
             ++again.cutShort;
         }
-        again.elapsedNs += monotonicNanos() - firstEnd;
     } else {
         timeRevolution(*run.peers[n], n, round, out.samples);
     }
@@ -312,13 +306,8 @@ std::vector<RatioFigures> ratiosOf(const std::vector<Round>& rounds) {
 AgainFigures againFiguresOf(const AgainSamples& a) {
     AgainFigures f;
     f.turns = long(a.loops.size());
-    f.seconds = double(a.elapsedNs) / 1e9;
     f.ours = figuresOf(OURS, a.frames);
     f.loop = loopFiguresOf(a.loops, a.cutShort);
-    double timedUs = 0;
-    for (const LoopSample& l : a.loops)
-        timedUs += l.timedUs;
-    f.untimedShareOfElapsed = a.elapsedNs ? 1.0 - timedUs * 1000.0 / double(a.elapsedNs) : 0;
     return f;
 }
 
