@@ -25,8 +25,7 @@ void line(std::FILE* out, const std::string& label, const Summary& s, const char
                  label.c_str(), s.median, s.p25, s.p75, s.p95, s.min, s.mean, unit);
 }
 
-void runnerText(std::FILE* out, int n, const RunnerFigures& f) {
-    std::string name = kRunnerNames[n];
+void runnerText(std::FILE* out, const std::string& name, const RunnerFigures& f) {
     line(out, name + " frame", f.frameUs, "us");
     line(out, name + " first frame", f.firstFrameUs, "us");
     if (f.split) {
@@ -34,18 +33,30 @@ void runnerText(std::FILE* out, int n, const RunnerFigures& f) {
         line(out, name + "   wait (copy, round trip)", f.waitUs, "us");
     }
     line(out, name + " speed", f.speedRpm, "rpm");
+    std::fprintf(out, "  %-34s %.0f rpm (all revolutions over all their timed frames)\n",
+                 (name + " pooled speed").c_str(), f.pooledRpm);
 }
 
-void loopText(std::FILE* out, const LoopFigures& l) {
+void loopText(std::FILE* out, const std::string& name, const LoopFigures& l) {
     std::fprintf(out,
                  "  %-34s median %5.1f%%  p25 %5.1f%%  p75 %5.1f%%; %.1f%% of all loop time "
                  "(%ld turns cut short)\n",
-                 "ours loop outside timed", 100 * l.untimedShare.median, 100 * l.untimedShare.p25,
-                 100 * l.untimedShare.p75, 100 * l.untimedShareOfAll, l.cutShort);
-    line(out, "ours   loop turn", l.loopUs, "us");
-    line(out, "ours   main loop's pump", l.pumpUs, "us");
-    line(out, "ours   pumps and contexts", l.betweenUs, "us");
-    line(out, "ours   readout step", l.afterUs, "us");
+                 (name + " loop outside timed").c_str(), 100 * l.untimedShare.median,
+                 100 * l.untimedShare.p25, 100 * l.untimedShare.p75, 100 * l.untimedShareOfAll,
+                 l.cutShort);
+    line(out, name + "   loop turn", l.loopUs, "us");
+    line(out, name + "   main loop's pump", l.pumpUs, "us");
+    line(out, name + "   pumps and contexts", l.betweenUs, "us");
+    line(out, name + "   readout step", l.afterUs, "us");
+}
+
+void againText(std::FILE* out, const AgainFigures& a) {
+    std::fprintf(out,
+                 "  ours again: its second turn of each round, right after its first, as the "
+                 "program turns its loop (%ld turns)\n",
+                 a.turns);
+    runnerText(out, "ours again", a.ours);
+    loopText(out, "ours again", a.loop);
 }
 
 // In the manner of the classic one-line results of X performance tools: repetitions, the time
@@ -87,10 +98,11 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
     std::fprintf(out, "  %-34s %.0f rpm (20 frames of one median round trip each)\n",
                  "the round trip alone allows", roundTripLimitRpm(p.roundTripUs));
     for (int n = 0; n < kMotorRunners; ++n) {
-        runnerText(out, n, p.runners[n]);
+        runnerText(out, kRunnerNames[n], p.runners[n]);
         if (n == OURS)
-            loopText(out, p.loop);
+            loopText(out, "ours", p.loop);
     }
+    againText(out, p.again);
     for (const RatioFigures& r : p.ratios)
         std::fprintf(out, "  %-34s median %.3f  p25 %.3f  p75 %.3f  (%zu paired rounds)\n",
                      ("ratio " + r.name).c_str(), r.ratio.median, r.ratio.p25, r.ratio.p75,
@@ -168,6 +180,7 @@ void runnerJson(JsonWriter& j, int n, const RunnerFigures& f) {
     summaryJson(j, "frame_us", f.frameUs);
     summaryJson(j, "first_frame_us", f.firstFrameUs);
     summaryJson(j, "speed_rpm", f.speedRpm);
+    j.number("pooled_rpm", f.pooledRpm);
     if (f.split) {
         summaryJson(j, "issue_us", f.issueUs);
         summaryJson(j, "wait_us", f.waitUs);
@@ -201,6 +214,10 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
         runnerJson(j, n, p.runners[n]);
     j.endObject();
     loopJson(j, p.loop);
+    j.beginObject("ours_again").integer("turns", p.again.turns);
+    runnerJson(j, OURS, p.again.ours);
+    loopJson(j, p.again.loop);
+    j.endObject();
     j.beginObject("ratios");
     for (const RatioFigures& r : p.ratios)
         summaryJson(j, r.name.c_str(), r.ratio);
@@ -267,6 +284,11 @@ RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples) {
         }
     }
     f.revolutions = long(rpm.size());
+    double allUs = 0;
+    for (const FrameSample& s : samples)
+        if (s.runner == runner)
+            allUs += s.frameUs;
+    f.pooledRpm = allUs > 0 ? 60e6 * double(f.revolutions) / allUs : 0;
     f.frameUs = summarize(rest);
     f.firstFrameUs = summarize(first);
     f.speedRpm = summarize(rpm);

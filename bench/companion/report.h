@@ -25,6 +25,7 @@ struct RunnerFigures {
     Summary frameUs;      // frames 1 to 19 of each revolution
     Summary firstFrameUs; // frame 0, which finds the server as another runner left it
     Summary speedRpm;     // 60 s over each revolution's 20 timed frames
+    double pooledRpm = 0; // 60 s x revolutions over all their timed frames
     bool split = false;   // issue and wait measured (the peers)
     Summary issueUs, waitUs;
 };
@@ -33,6 +34,15 @@ struct LoopFigures { // the program's loop, per turn
     Summary loopUs, timedUs, pumpUs, betweenUs, afterUs, untimedShare;
     double untimedShareOfAll = 0; // all untimed time over all loop time
     long cutShort = 0;            // turns that did not read the counter twice a frame
+};
+
+// The program's second turn of each round, right after its first: nothing of another runner
+// between the two, as the program turns its loop. The figures to hold against the program's own
+// record.
+struct AgainFigures {
+    long turns = 0;
+    RunnerFigures ours;
+    LoopFigures loop;
 };
 
 struct RatioFigures {
@@ -53,6 +63,7 @@ struct PlacementFigures {
     Summary roundTripUs;
     RunnerFigures runners[kMotorRunners];
     LoopFigures loop;
+    AgainFigures again;
     std::vector<RatioFigures> ratios;
     std::string current, average, fastest; // the program's readouts at the end
 };

@@ -239,9 +239,28 @@ double sumSince(const std::vector<FrameSample>& s, std::size_t from) {
     return us;
 }
 
+// The program's second turn of each round, right after its first: no other runner between the
+// two, as the program turns its loop.
+struct AgainSamples {
+    std::vector<FrameSample> frames;
+    std::vector<LoopSample> loops;
+    long cutShort = 0;
+
+    struct Mark {
+        std::size_t frames, loops;
+        long cutShort;
+    };
+    Mark mark() const { return {frames.size(), loops.size(), cutShort}; }
+    void rewind(const Mark& m) { // a round cut short is left out
+        frames.resize(m.frames);
+        loops.resize(m.loops);
+        cutShort = m.cutShort;
+    }
+};
+
 // One turn of runner n in round `round`.
 void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSample>& loops,
-          std::vector<double>& roundTrips, Round& r, long& cutShort) {
+          AgainSamples& again, std::vector<double>& roundTrips, Round& r, long& cutShort) {
     std::size_t before = out.samples.size();
     if (n == ROUND_TRIP) {
         timeRoundTrips(run.peerDisplay, kRoundTripsPerTurn, roundTrips);
@@ -253,6 +272,11 @@ void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSa
                 throw Failure{"the program's window was closed during the run"};
             ++cutShort;
             r.complete = false;
+        }
+        if (!run.ours->turn(OURS, round, again.frames, again.loops)) {
+            if (run.ours->quitting())
+                throw Failure{"the program's window was closed during the run"};
+            ++again.cutShort;
         }
     } else {
         timeRevolution(*run.peers[n], n, round, out.samples);
@@ -279,12 +303,21 @@ std::vector<RatioFigures> ratiosOf(const std::vector<Round>& rounds) {
     return out;
 }
 
+AgainFigures againFiguresOf(const AgainSamples& a) {
+    AgainFigures f;
+    f.turns = long(a.loops.size());
+    f.ours = figuresOf(OURS, a.frames);
+    f.loop = loopFiguresOf(a.loops, a.cutShort);
+    return f;
+}
+
 // One placement: a round untimed to settle the caches on the new CPUs, then the rounds.
 void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     PlacementFigures f;
     place(run, p, f);
     PlacementSamples out{f.placement, {}};
     std::vector<LoopSample> loops;
+    AgainSamples again;
     std::vector<double> roundTrips;
     std::vector<Round> rounds;
     long cutShort = 0;
@@ -292,11 +325,12 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     {
         PlacementSamples warmOut;
         std::vector<LoopSample> warmLoops;
+        AgainSamples warmAgain;
         std::vector<double> warmTrips;
         Round warm;
         long warmCut = 0;
         for (int n = 0; n < RUNNERS; ++n)
-            turn(run, n, -1, warmOut, warmLoops, warmTrips, warm, warmCut);
+            turn(run, n, -1, warmOut, warmLoops, warmAgain, warmTrips, warm, warmCut);
     }
     const Options& o = run.setup->options;
     Schedule schedule(RUNNERS, o.revolutions, o.seconds, seed);
@@ -311,16 +345,19 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
         std::size_t samplesBefore = out.samples.size(), loopsBefore = loops.size(),
                     tripsBefore = roundTrips.size();
         long cutBefore = cutShort;
+        AgainSamples::Mark againBefore = again.mark();
         for (std::size_t n : order) {
             if (stopSignal())
                 break;
-            turn(run, int(n), schedule.roundsDone() - 1, out, loops, roundTrips, r, cutShort);
+            turn(run, int(n), schedule.roundsDone() - 1, out, loops, again, roundTrips, r,
+                 cutShort);
         }
         if (stopSignal()) {
             out.samples.resize(samplesBefore);
             loops.resize(loopsBefore);
             roundTrips.resize(tripsBefore);
             cutShort = cutBefore;
+            again.rewind(againBefore);
             break;
         }
         rounds.push_back(r);
@@ -333,6 +370,7 @@ void runPlacement(Run& run, Placement p, std::uint64_t seed) {
     for (int n = 0; n < kMotorRunners; ++n)
         f.runners[n] = figuresOf(n, out.samples);
     f.loop = loopFiguresOf(loops, cutShort);
+    f.again = againFiguresOf(again);
     bool anyComplete = false;
     for (const Round& r : rounds)
         anyComplete = anyComplete || r.complete;

@@ -140,6 +140,12 @@ def keys(node):
         for v in node:
             yield from keys(v)
 
+# The pooled speed: all revolutions over the time of all their frames, the first and the others.
+def pooled_ok(f):
+    us = sum(f[k]["mean"] * f[k]["count"] for k in ("frame_us", "first_frame_us"))
+    return f["first_frame_us"]["count"] == f["revolutions"] and \
+        abs(f["pooled_rpm"] - 60e6 * f["revolutions"] / us) <= 1e-6 * f["pooled_rpm"]
+
 for report in (own, given):
     missing = {k for k in keys(report) if "`%s`" % k not in doc}
     assert not missing, ("keys not in report-keys.md", missing)
@@ -165,6 +171,12 @@ for report in (own, given):
             for key in ("frame_us", "first_frame_us", "speed_rpm"):
                 s = f[key]
                 assert 0 < s["min"] <= s["p25"] <= s["median"] <= s["p75"] <= s["max"], (r, key, s)
+            assert pooled_ok(f), (r, f)
+        again = p["ours_again"]
+        assert again["turns"] == p["rounds"] == again["ours"]["revolutions"], again
+        assert again["loop"]["turn_us"]["count"] == again["turns"], again["loop"]
+        assert 0 < again["loop"]["untimed_share_of_all"] < 1, again["loop"]
+        assert pooled_ok(again["ours"]), again["ours"]
         assert set(p["ratios"]) == {"ours_minimal", "ours_xlib", "ours_cairo"}, p["ratios"]
         assert all(v["count"] == p["rounds"] and v["median"] > 0 for v in p["ratios"].values())
         assert 0 < p["loop"]["untimed_share"]["median"] < 1, p["loop"]
