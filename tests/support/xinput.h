@@ -50,4 +50,15 @@ class XClient {
     Display* dpy_ = nullptr;
 };
 
+// The colours of a rectangle of `d` as 0xRRGGBB, row by row, through `cmap`. Empty when the
+// area cannot be read.
+std::vector<unsigned long> colorsThrough(Display* dpy, Drawable d, Colormap cmap, int x, int y,
+                                         int width, int height);
+
+// Where a window lies on the screen: its top-left corner in root coordinates and its size.
+struct ScreenBox {
+    int x, y, width, height;
+};
+ScreenBox screenBox(Display* dpy, Window w);
+
 } // namespace testsupport
