@@ -196,4 +196,12 @@ ScreenBox screenBox(Display* dpy, Window w) {
     return {x, y, wa.width, wa.height};
 }
 
+Window coverWindow(Display* dpy, unsigned long background, unsigned width, unsigned height) {
+    XSetWindowAttributes wa{};
+    wa.override_redirect = True;
+    wa.background_pixel = background;
+    return XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, CopyFromParent,
+                         InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &wa);
+}
+
 } // namespace testsupport

@@ -61,4 +61,9 @@ struct ScreenBox {
 };
 ScreenBox screenBox(Display* dpy, Window w);
 
+// A window at the root's top-left corner, width x height, filled with `background`, that no
+// window manager handles (override-redirect): what another client lays over the program's
+// windows. Not mapped yet.
+Window coverWindow(Display* dpy, unsigned long background, unsigned width, unsigned height);
+
 } // namespace testsupport
