@@ -12,6 +12,8 @@
 #include "winsys_testing.h"
 #include "x11/display.h"
 
+#include "pixels.h" // after winsys_testing.h, since it brings in Xlib
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -113,18 +115,7 @@ inline COLORREF screenPixel(int x, int y) {
 
 // The colours of a rectangle of the screen, row by row, read in one request.
 inline std::vector<COLORREF> screenPixels(int x, int y, int width, int height) {
-    std::vector<COLORREF> out;
-    XImage* img = XGetImage(x11::display(), x11::rootWindow(), x, y, unsigned(width),
-                            unsigned(height), AllPlanes, ZPixmap);
-    if (!img)
-        return out;
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) {
-            unsigned long p = XGetPixel(img, i, j);
-            out.push_back(RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF)));
-        }
-    XDestroyImage(img);
-    return out;
+    return testpixels::readPixels(x11::rootWindow(), x, y, width, height);
 }
 
 // The atoms of a property of type ATOM, or the one window of a WINDOW property.
