@@ -135,6 +135,16 @@ void PrintTo(const Counts& c, std::ostream* os) {
         << c.fonts << ", DCs " << c.dcs << ", windows " << c.windows;
 }
 
+// After the openings: no About brush, the owner enabled again, and the layer's objects and
+// the server's resources as they were before.
+void ExpectAllAsBefore(HWND hwndMain, const Counts& before,
+                       const std::map<std::string, int>& resourcesBefore) {
+    EXPECT_EQ(hbrAbout, 0);
+    EXPECT_TRUE(IsWindowEnabled(hwndMain));
+    EXPECT_EQ(Counts::now(), before);
+    EXPECT_EQ(serverResources(), resourcesBefore);
+}
+
 } // namespace
 
 TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
@@ -158,10 +168,7 @@ TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
     EXPECT_EQ(g_seen.openings, kOpenings);
     EXPECT_EQ(g_seen.versionRight, kOpenings);
     EXPECT_EQ(g_seen.ownerDisabled, kOpenings);
-    EXPECT_EQ(hbrAbout, 0);
-    EXPECT_TRUE(IsWindowEnabled(hwndMain));
-    EXPECT_EQ(Counts::now(), before);
-    EXPECT_EQ(serverResources(), resourcesBefore);
+    ExpectAllAsBefore(hwndMain, before, resourcesBefore);
 
     // The close handling deletes the program's own objects: back to what there was before.
     DestroyWindow(hwndCloser);
@@ -192,10 +199,7 @@ TEST(AboutCycles, BoxesDestroyedByAnotherClientLeaveNothingBehind) {
     const int kOpenings = 50;
     OpenAboutTimes(hwndMain, hwndCloser, kOpenings);
     EXPECT_EQ(g_seen.openings, kOpenings);
-    EXPECT_EQ(hbrAbout, 0);
-    EXPECT_TRUE(IsWindowEnabled(hwndMain));
-    EXPECT_EQ(Counts::now(), before);
-    EXPECT_EQ(serverResources(), resourcesBefore);
+    ExpectAllAsBefore(hwndMain, before, resourcesBefore);
 
     DestroyWindow(hwndCloser);
     SendMessage(hwndMain, WM_CLOSE, 0, 0);
