@@ -170,6 +170,14 @@ bool whollyOnScreen(Display* dpy, const ScreenBox& p) {
            p.y + p.height <= DisplayHeight(dpy, DefaultScreen(dpy));
 }
 
+// Opens the About box with Alt+A and checks that it lies wholly on the screen; `box` is where.
+void openAboutWhollyOnScreen(Program& program, Display* dpy, ScreenBox* box) {
+    program.x().key(XK_a, {XK_Alt_L});
+    ASSERT_TRUE(program.waitForAbout(true));
+    *box = screenBox(dpy, program.aboutBox());
+    EXPECT_TRUE(whollyOnScreen(dpy, *box)) << "About box at " << box->x << ", " << box->y;
+}
+
 // Destroy notices that another client sends for the main window and for a window inside it
 // tell nothing: the program measures on, keeps its windows, reports nothing, and ends normally.
 TEST(Hostile, DestroyNoticesSentByAnotherClientAreNotBelieved) {
@@ -199,10 +207,8 @@ TEST(Hostile, AConfigureNoticeSentByAnotherClientMovesNothing) {
     const ScreenBox before = screenBox(dpy, main);
     sendStructureEvent(dpy, main, ConfigureNotify, -6524, 19476, 3000, 2000);
     ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 3));
-    program.x().key(XK_a, {XK_Alt_L});
-    ASSERT_TRUE(program.waitForAbout(true));
-    ScreenBox box = screenBox(dpy, program.aboutBox());
-    EXPECT_TRUE(whollyOnScreen(dpy, box)) << "About box at " << box.x << ", " << box.y;
+    ScreenBox box;
+    ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, dpy, &box));
     EXPECT_GE(box.x, before.x) << "not over the main window";
     EXPECT_GE(box.y, before.y) << "not over the main window";
     program.x().key(XK_Return);
@@ -232,10 +238,8 @@ TEST(Hostile, TheAboutBoxOpensWhollyOnTheScreenWhereverItsOwnerIs) {
         other.sync();
         app::sleepFor(0.1);
         ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 2));
-        program.x().key(XK_a, {XK_Alt_L});
-        ASSERT_TRUE(program.waitForAbout(true));
-        ScreenBox box = screenBox(dpy, program.aboutBox());
-        EXPECT_TRUE(whollyOnScreen(dpy, box)) << "About box at " << box.x << ", " << box.y;
+        ScreenBox box;
+        ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, dpy, &box));
         program.x().key(XK_Return);
         ASSERT_TRUE(program.waitForAbout(false));
     }
