@@ -42,6 +42,17 @@ void freeToolGcs(Display* dpy, ToolGcs& gcs);
 // What a plain Xlib peer holds, given back and waited for: its GCs, its pixmap and its window
 // (either may be 0).
 void freeXlibPeer(Display* dpy, ToolGcs& gcs, Pixmap pixmap, Window window);
+// What a peer draws into and shows: when `window` is true a picture window at (x, y) named
+// `title` in *outWindow, then a picture-sized pixmap of the default depth in *outPixmap. False,
+// and no pixmap, when the window cannot be opened.
+bool openPictureTarget(Display* dpy, int x, int y, bool window, const char* title,
+                       Window* outWindow, Pixmap* outPixmap);
+// The same with the tool GCs made on the pixmap and the pixmap filled black, as the plain Xlib
+// peers start.
+bool openToolTarget(Display* dpy, int x, int y, bool window, const char* title, Window* outWindow,
+                    Pixmap* outPixmap, ToolGcs* outGcs);
+// A peer's pixmap and window given back (either may be 0), and waited for.
+void freePictureTarget(Display* dpy, Pixmap pixmap, Window window);
 // The thin segments of a line `width` pixels wide (at most 8), drawn as one request.
 int lineSegments(int width, int x1, int y1, int x2, int y2, XSegment segs[8]);
 
