@@ -64,11 +64,7 @@ class Measure : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         SetResourceTable(kInstance, kResources, 1);
-        WNDCLASS wc{};
-        wc.lpfnWndProc = MeterProc;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.hInstance = kInstance;
-        wc.lpszClassName = "DRAWTEST";
+        WNDCLASS wc = fixture::dialogClass(kInstance, MeterProc, "DRAWTEST");
         ASSERT_TRUE(RegisterClass(&wc));
     }
     void SetUp() override {

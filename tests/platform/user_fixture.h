@@ -26,6 +26,17 @@
 
 namespace fixture {
 
+// A class for dialogs made from a template with a procedure of their own (its windows carry the
+// dialog's extra bytes); nothing else set.
+inline WNDCLASS dialogClass(HINSTANCE instance, WNDPROC proc, const char* name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = instance;
+    wc.lpszClassName = name;
+    return wc;
+}
+
 // The X window behind a window of the layer.
 inline Window xidOf(HWND hwnd) {
     user::Wnd* w = user::lookup(hwnd);
