@@ -101,6 +101,12 @@ bool managed(Program& p) {
     });
 }
 
+// Starts the program and waits until the window manager has framed and shown it.
+void startManaged(Program& p) {
+    ASSERT_TRUE(p.start()) << p.process().errorOutput();
+    ASSERT_TRUE(managed(p)) << "not framed and shown by the window manager";
+}
+
 // The pixels of the panel's edge and the picture's sunken well, painted by the program.
 void expectPanelPainted(Program& p) {
     Display* dpy = p.x().display();
@@ -190,8 +196,7 @@ Scale dialogScale(Program& p) {
 
 TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt) {
     Program p;
-    ASSERT_TRUE(p.start()) << p.process().errorOutput();
-    ASSERT_TRUE(managed(p)) << "not framed and shown by the window manager";
+    ASSERT_NO_FATAL_FAILURE(startManaged(p));
     Display* dpy = p.x().display();
     Window main = p.mainWindow();
 
@@ -317,8 +322,7 @@ TEST_F(UnderWindowManager, TwoInstancesMeasureAndCloseFromTheFrameAndFromAPager)
 // (_NET_ACTIVE_WINDOW) it paints its panel again and takes keys, also with the About box open.
 TEST_F(UnderWindowManager, IconifiedItKeepsMeasuringAndRestoredItPaintsAndTakesKeys) {
     Program p;
-    ASSERT_TRUE(p.start()) << p.process().errorOutput();
-    ASSERT_TRUE(managed(p)) << "not framed and shown by the window manager";
+    ASSERT_NO_FATAL_FAILURE(startManaged(p));
     Display* dpy = p.x().display();
     Window main = p.mainWindow();
 
