@@ -4,6 +4,7 @@
 // as a frame of the meter is; the closing is XSync ("sync") or reading one pixel back
 // ("readback"), measured both ways; per_call is wall time, the server's work included.
 // Run: scripts/with-xvfb build/bench/gdi_bench
+#include "bench_display.h"
 #include "gdi/gdi_internal.h"
 #include "gdi/geometry.h"
 #include "winsys.h"
@@ -232,12 +233,8 @@ BENCHMARK(BM_BitBltToWindow_xlib)->Arg(kSync)->Arg(kReadback)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!PlatformOpenDisplay(nullptr)) {
-        std::fprintf(stderr, "gdi_bench: needs an X display; without one, run it as\n"
-                             "  scripts/with-xvfb build/bench/gdi_bench\n");
+    if (!startOnDisplay(&argc, argv, "gdi_bench"))
         return 1;
-    }
     g_scene.open();
     makeBrushes();
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 // empty queue (before every frame), synchronous delivery, a readout's new text shown at once
 // (one round trip), and building and destroying a twelve-control dialog.
 // Run: scripts/with-xvfb build/bench/user_bench
+#include "bench_display.h"
 #include "winsys.h"
 
 #include <benchmark/benchmark.h>
@@ -88,12 +89,8 @@ BENCHMARK(BM_CreateDestroyDialog)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (!PlatformOpenDisplay(nullptr)) {
-        std::fprintf(stderr, "user_bench: needs an X display; without one, run it as\n"
-                             "  scripts/with-xvfb build/bench/user_bench\n");
+    if (!startOnDisplay(&argc, argv, "user_bench"))
         return 1;
-    }
     SetResourceTable(kInstance, kResources, 1);
     g_panel = CreateDialog(kInstance, "panel", 0, nullptr);
     pumpAll(g_panel);

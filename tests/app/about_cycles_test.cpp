@@ -98,6 +98,28 @@ void pumpAll() {
     }
 }
 
+// The resource table, the program's main class and the closer's class; false when a class was
+// registered already.
+bool RegisterMainAndCloser() {
+    SetResourceTable(kInstance, g_Resources, g_nResources);
+    WNDCLASS wc;
+    FillMainClass(&wc, kInstance);
+    bool mainNew = RegisterClass(&wc) != 0;
+    WNDCLASS closer{0, CloserProc, 0, 0, kInstance, 0, 0, 0, nullptr, "TestCloser"};
+    bool closerNew = RegisterClass(&closer) != 0;
+    return mainNew && closerNew;
+}
+
+// Opens the About box `times` times through the main window's button command, each time with a
+// note to the closer to end it, and handles what is left in the queue.
+void OpenAboutTimes(HWND hwndMain, HWND hwndCloser, int times) {
+    for (int i = 0; i < times; ++i) {
+        PostMessage(hwndCloser, WM_USER, WPARAM(hwndMain), 0);
+        SendMessage(hwndMain, WM_COMMAND, IDC_ABOUT, 0);
+    }
+    pumpAll();
+}
+
 struct Counts {
     int brushes, pens, bitmaps, fonts, dcs, windows;
     static Counts now() {
@@ -113,15 +135,20 @@ void PrintTo(const Counts& c, std::ostream* os) {
         << c.fonts << ", DCs " << c.dcs << ", windows " << c.windows;
 }
 
+// After the openings: no About brush, the owner enabled again, and the layer's objects and
+// the server's resources as they were before.
+void ExpectAllAsBefore(HWND hwndMain, const Counts& before,
+                       const std::map<std::string, int>& resourcesBefore) {
+    EXPECT_EQ(hbrAbout, 0);
+    EXPECT_TRUE(IsWindowEnabled(hwndMain));
+    EXPECT_EQ(Counts::now(), before);
+    EXPECT_EQ(serverResources(), resourcesBefore);
+}
+
 } // namespace
 
 TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
-    SetResourceTable(kInstance, g_Resources, g_nResources);
-    WNDCLASS wc;
-    FillMainClass(&wc, kInstance);
-    ASSERT_TRUE(RegisterClass(&wc));
-    WNDCLASS closer{0, CloserProc, 0, 0, kInstance, 0, 0, 0, nullptr, "TestCloser"};
-    ASSERT_TRUE(RegisterClass(&closer));
+    ASSERT_TRUE(RegisterMainAndCloser());
 
     const Counts empty = Counts::now();
     HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
@@ -137,18 +164,11 @@ TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
     ASSERT_GT(resourcesBefore.count("WINDOW"), 0u);
 
     const int kOpenings = 1000;
-    for (int i = 0; i < kOpenings; ++i) {
-        PostMessage(hwndCloser, WM_USER, WPARAM(hwndMain), 0);
-        SendMessage(hwndMain, WM_COMMAND, IDC_ABOUT, 0);
-    }
-    pumpAll();
+    OpenAboutTimes(hwndMain, hwndCloser, kOpenings);
     EXPECT_EQ(g_seen.openings, kOpenings);
     EXPECT_EQ(g_seen.versionRight, kOpenings);
     EXPECT_EQ(g_seen.ownerDisabled, kOpenings);
-    EXPECT_EQ(hbrAbout, 0);
-    EXPECT_TRUE(IsWindowEnabled(hwndMain));
-    EXPECT_EQ(Counts::now(), before);
-    EXPECT_EQ(serverResources(), resourcesBefore);
+    ExpectAllAsBefore(hwndMain, before, resourcesBefore);
 
     // The close handling deletes the program's own objects: back to what there was before.
     DestroyWindow(hwndCloser);
@@ -164,12 +184,7 @@ TEST(AboutCycles, AThousandOpeningsLeaveNothingBehind) {
 // The box destroyed by another client ends as its "OK" would: the loop returns, the owner is
 // enabled again, and the box's brush goes with it.
 TEST(AboutCycles, BoxesDestroyedByAnotherClientLeaveNothingBehind) {
-    SetResourceTable(kInstance, g_Resources, g_nResources);
-    WNDCLASS wc;
-    FillMainClass(&wc, kInstance);
-    RegisterClass(&wc); // the classes may be there from the test above
-    WNDCLASS closer{0, CloserProc, 0, 0, kInstance, 0, 0, 0, nullptr, "TestCloser"};
-    RegisterClass(&closer);
+    RegisterMainAndCloser(); // the classes may be there from the test above
     g_otherClient = XOpenDisplay(nullptr);
     ASSERT_NE(g_otherClient, nullptr);
     HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
@@ -182,16 +197,9 @@ TEST(AboutCycles, BoxesDestroyedByAnotherClientLeaveNothingBehind) {
 
     g_seen = Seen{};
     const int kOpenings = 50;
-    for (int i = 0; i < kOpenings; ++i) {
-        PostMessage(hwndCloser, WM_USER, WPARAM(hwndMain), 0);
-        SendMessage(hwndMain, WM_COMMAND, IDC_ABOUT, 0);
-    }
-    pumpAll();
+    OpenAboutTimes(hwndMain, hwndCloser, kOpenings);
     EXPECT_EQ(g_seen.openings, kOpenings);
-    EXPECT_EQ(hbrAbout, 0);
-    EXPECT_TRUE(IsWindowEnabled(hwndMain));
-    EXPECT_EQ(Counts::now(), before);
-    EXPECT_EQ(serverResources(), resourcesBefore);
+    ExpectAllAsBefore(hwndMain, before, resourcesBefore);
 
     DestroyWindow(hwndCloser);
     SendMessage(hwndMain, WM_CLOSE, 0, 0);

@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+using testsupport::linesOf;
+
+using testsupport::ScreenBox;
+using testsupport::screenBox;
+
 namespace {
 
 using app::Program;
@@ -52,17 +57,6 @@ TEST(Hostile, AConnectionBrokenAtAWriteIsReportedLikeAnyOtherLoss) {
     EXPECT_EQ(program.wait(5), 3);
     EXPECT_NE(program.errorOutput().find("connection to the X server was lost"), std::string::npos)
         << program.errorOutput();
-}
-
-// Lines of what the program wrote on standard error.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t nl = text.find('\n', at);
-        lines.push_back(text.substr(at, nl - at));
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return lines;
 }
 
 // Another client destroys the main window, as a tool that closes windows by force does, while
@@ -171,21 +165,17 @@ void sendStructureEvent(Display* dpy, Window w, int type, int x = 0, int y = 0, 
     XSync(dpy, False);
 }
 
-struct Place {
-    int x, y, width, height;
-};
-Place placeOf(Display* dpy, Window w) {
-    XWindowAttributes wa{};
-    XGetWindowAttributes(dpy, w, &wa);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-    return {x, y, wa.width, wa.height};
-}
-
-bool whollyOnScreen(Display* dpy, const Place& p) {
+bool whollyOnScreen(Display* dpy, const ScreenBox& p) {
     return p.x >= 0 && p.y >= 0 && p.x + p.width <= DisplayWidth(dpy, DefaultScreen(dpy)) &&
            p.y + p.height <= DisplayHeight(dpy, DefaultScreen(dpy));
+}
+
+// Opens the About box with Alt+A and checks that it lies wholly on the screen; `box` is where.
+void openAboutWhollyOnScreen(Program& program, Display* dpy, ScreenBox* box) {
+    program.x().key(XK_a, {XK_Alt_L});
+    ASSERT_TRUE(program.waitForAbout(true));
+    *box = screenBox(dpy, program.aboutBox());
+    EXPECT_TRUE(whollyOnScreen(dpy, *box)) << "About box at " << box->x << ", " << box->y;
 }
 
 // Destroy notices that another client sends for the main window and for a window inside it
@@ -214,18 +204,16 @@ TEST(Hostile, AConfigureNoticeSentByAnotherClientMovesNothing) {
     testsupport::XClient other(testsupport::displayName().c_str());
     Display* dpy = other.display();
     Window main = program.mainWindow();
-    const Place before = placeOf(dpy, main);
+    const ScreenBox before = screenBox(dpy, main);
     sendStructureEvent(dpy, main, ConfigureNotify, -6524, 19476, 3000, 2000);
     ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 3));
-    program.x().key(XK_a, {XK_Alt_L});
-    ASSERT_TRUE(program.waitForAbout(true));
-    Place box = placeOf(dpy, program.aboutBox());
-    EXPECT_TRUE(whollyOnScreen(dpy, box)) << "About box at " << box.x << ", " << box.y;
+    ScreenBox box;
+    ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, dpy, &box));
     EXPECT_GE(box.x, before.x) << "not over the main window";
     EXPECT_GE(box.y, before.y) << "not over the main window";
     program.x().key(XK_Return);
     EXPECT_TRUE(program.waitForAbout(false)) << "the box did not take its keys";
-    Place after = placeOf(dpy, main);
+    ScreenBox after = screenBox(dpy, main);
     EXPECT_EQ(after.width, before.width);
     EXPECT_EQ(after.height, before.height);
     program.x().requestClose(main);
@@ -244,16 +232,14 @@ TEST(Hostile, TheAboutBoxOpensWhollyOnTheScreenWhereverItsOwnerIs) {
     Window main = program.mainWindow();
     const int width = DisplayWidth(dpy, DefaultScreen(dpy)),
               height = DisplayHeight(dpy, DefaultScreen(dpy));
-    for (Place to : {Place{width - 40, height - 30, 0, 0}, Place{-200, -150, 0, 0}}) {
+    for (ScreenBox to : {ScreenBox{width - 40, height - 30, 0, 0}, ScreenBox{-200, -150, 0, 0}}) {
         SCOPED_TRACE("main window at " + std::to_string(to.x) + ", " + std::to_string(to.y));
         XMoveWindow(dpy, main, to.x, to.y);
         other.sync();
         app::sleepFor(0.1);
         ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 2));
-        program.x().key(XK_a, {XK_Alt_L});
-        ASSERT_TRUE(program.waitForAbout(true));
-        Place box = placeOf(dpy, program.aboutBox());
-        EXPECT_TRUE(whollyOnScreen(dpy, box)) << "About box at " << box.x << ", " << box.y;
+        ScreenBox box;
+        ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, dpy, &box));
         program.x().key(XK_Return);
         ASSERT_TRUE(program.waitForAbout(false));
     }

@@ -162,12 +162,7 @@ TEST(Faults, MinimisedCoveredOrUnmappedTheMotorKeepsTurning) {
     XSync(dpy, False);
 
     // Covered by a window of another client, and uncovered.
-    XSetWindowAttributes attrs{};
-    attrs.override_redirect = True;
-    attrs.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
-    Window cover =
-        XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1024, 768, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+    Window cover = testsupport::coverWindow(dpy, WhitePixel(dpy, DefaultScreen(dpy)), 1024, 768);
     XMapRaised(dpy, cover);
     XSync(dpy, False);
     before = program.revolutions();

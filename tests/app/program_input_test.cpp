@@ -12,11 +12,26 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <map>
 #include <random>
+#include <string>
 
 namespace {
 
 using app::Program;
+
+// Starts the program and counts its X resources once it measures.
+void startAndCount(Program& program, std::map<std::string, int>* resources) {
+    ASSERT_TRUE(program.start());
+    *resources = program.quietResources();
+    ASSERT_FALSE(resources->empty());
+}
+
+// The program ends through its orderly close: status 0 and nothing on standard error.
+void expectEndedInOrder(testsupport::Process& process) {
+    EXPECT_EQ(process.wait(10), 0);
+    EXPECT_EQ(process.errorOutput(), "") << "the program reported errors";
+}
 
 // The middle of a control, in its own coordinates.
 void middleOf(Display* dpy, Window w, int* x, int* y) {
@@ -28,9 +43,8 @@ void middleOf(Display* dpy, Window w, int* x, int* y) {
 
 TEST(Storms, ThousandsOfKeysAndClicksQueuedAtOnce) {
     Program program;
-    ASSERT_TRUE(program.start());
-    auto before = program.quietResources();
-    ASSERT_FALSE(before.empty());
+    std::map<std::string, int> before;
+    ASSERT_NO_FATAL_FAILURE(startAndCount(program, &before));
     Display* dpy = program.x().display();
 
     // Keys that neither open the About box nor end the program, whichever button has the focus.
@@ -73,8 +87,7 @@ TEST(Storms, ThousandsOfKeysAndClicksQueuedAtOnce) {
     EXPECT_TRUE(program.process().running());
     EXPECT_EQ(program.quietResources(), before) << testsupport::describe(before);
     program.x().requestClose(program.mainWindow());
-    EXPECT_EQ(program.process().wait(10), 0);
-    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
+    expectEndedInOrder(program.process());
 }
 
 // Events another client makes up with XSendEvent: keys with any modifiers (all but those that
@@ -82,9 +95,8 @@ TEST(Storms, ThousandsOfKeysAndClicksQueuedAtOnce) {
 // window of the program. Nothing breaks; then a made-up click on "Exit" ends it in order.
 TEST(Storms, SyntheticEventsFromAnotherClient) {
     Program program;
-    ASSERT_TRUE(program.start());
-    auto before = program.quietResources();
-    ASSERT_FALSE(before.empty());
+    std::map<std::string, int> before;
+    ASSERT_NO_FATAL_FAILURE(startAndCount(program, &before));
     Display* dpy = program.x().display();
 
     std::vector<Window> windows = {program.mainWindow()};
@@ -143,16 +155,14 @@ TEST(Storms, SyntheticEventsFromAnotherClient) {
         XSendEvent(dpy, exitButton, False, NoEventMask, &ev);
     }
     XSync(dpy, False);
-    EXPECT_EQ(program.process().wait(10), 0);
-    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
+    expectEndedInOrder(program.process());
 }
 
 // Alt+A and Enter, hundreds of times, all queued before the first box has opened.
 TEST(Storms, RapidAboutAndOkCycles) {
     Program program;
-    ASSERT_TRUE(program.start());
-    auto before = program.quietResources();
-    ASSERT_FALSE(before.empty());
+    std::map<std::string, int> before;
+    ASSERT_NO_FATAL_FAILURE(startAndCount(program, &before));
     Display* dpy = program.x().display();
     KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L), a = XKeysymToKeycode(dpy, XK_a),
             enter = XKeysymToKeycode(dpy, XK_Return);
@@ -170,8 +180,7 @@ TEST(Storms, RapidAboutAndOkCycles) {
     EXPECT_EQ(program.aboutBox(), Window(0)) << "an About box stayed open";
     EXPECT_EQ(program.quietResources(), before) << testsupport::describe(before);
     program.x().key(XK_x, {XK_Alt_L});
-    EXPECT_EQ(program.process().wait(10), 0);
-    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
+    expectEndedInOrder(program.process());
 }
 
 // While the About box is open the main window is disabled: its frame's close button and Alt+F4
@@ -194,8 +203,7 @@ TEST(Storms, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
     ASSERT_TRUE(program.waitForAbout(false));
     ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10));
     program.x().requestClose(program.mainWindow());
-    EXPECT_EQ(program.process().wait(10), 0);
-    EXPECT_EQ(program.process().errorOutput(), "") << "the program reported errors";
+    expectEndedInOrder(program.process());
 }
 
 // Close requests from every side at once, and as soon as the window exists (before or around
@@ -214,8 +222,7 @@ TEST(Storms, CloseRequestsFromEverySideAtOnce) {
         }
         for (int n = 0; n < 100 && process.running(); ++n)
             x.requestClose(main);
-        EXPECT_EQ(process.wait(10), 0);
-        EXPECT_EQ(process.errorOutput(), "") << "the program reported errors";
+        expectEndedInOrder(process);
     }
 }
 

@@ -94,12 +94,7 @@ TEST(ProgramProtocol, NoFrameBeginsWhileAnEarlierRequestIsUnanswered) {
     long windowsBefore = p.proxy.requestsByOpcode()[1]; // CreateWindow: the About box's
     constexpr int kExpose = 12;
     long exposuresBefore = p.proxy.eventsByType()[kExpose];
-    XSetWindowAttributes wa{};
-    wa.override_redirect = True;
-    wa.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
-    Window cover =
-        XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, 2000, 2000, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &wa);
+    Window cover = testsupport::coverWindow(dpy, BlackPixel(dpy, DefaultScreen(dpy)), 2000, 2000);
     for (int round = 0; round < 6; ++round) {
         XMapRaised(dpy, cover);
         XSync(dpy, False);

@@ -64,20 +64,7 @@ std::vector<unsigned long> screenColors(Display* dpy, Window w, int x, int y, in
     Colormap cmap = installed && count > 0 ? installed[0] : DefaultColormap(dpy, 0);
     if (installed)
         XFree(installed);
-    XImage* img =
-        XGetImage(dpy, root, rx, ry, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!img)
-        return out;
-    std::vector<XColor> cells;
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col)
-            cells.push_back(XColor{XGetPixel(img, col, row), 0, 0, 0, 0, 0});
-    XDestroyImage(img);
-    XQueryColors(dpy, cmap, cells.data(), int(cells.size()));
-    for (const XColor& c : cells)
-        out.push_back((unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 |
-                      (c.blue >> 8));
-    return out;
+    return testsupport::colorsThrough(dpy, root, cmap, rx, ry, width, height);
 }
 
 unsigned long screenColor(Display* dpy, Window w, int x, int y) {

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <csignal>
 
+using testsupport::ScreenBox;
+using testsupport::screenBox;
+
 namespace {
 
 using app::Program;
@@ -61,20 +64,6 @@ Window frameOf(Display* dpy, Window w) {
     }
 }
 
-struct Box {
-    int x, y, width, height;
-};
-
-// Where a window lies on the screen.
-Box onScreen(Display* dpy, Window w) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(dpy, w, &a);
-    Window child;
-    int x = 0, y = 0;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-    return {x, y, a.width, a.height};
-}
-
 bool viewable(Display* dpy, Window w) {
     XWindowAttributes a{};
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
@@ -110,6 +99,12 @@ bool managed(Program& p) {
         return frameOf(dpy, w) != w && longsOf(dpy, w, "_NET_FRAME_EXTENTS").size() == 4 &&
                viewable(dpy, w);
     });
+}
+
+// Starts the program and waits until the window manager has framed and shown it.
+void startManaged(Program& p) {
+    ASSERT_TRUE(p.start()) << p.process().errorOutput();
+    ASSERT_TRUE(managed(p)) << "not framed and shown by the window manager";
 }
 
 // The pixels of the panel's edge and the picture's sunken well, painted by the program.
@@ -194,15 +189,14 @@ struct Scale {
     double x, y;
 };
 Scale dialogScale(Program& p) {
-    Box exitButton = onScreen(p.x().display(), p.control(app::EXIT));
-    Box main = onScreen(p.x().display(), p.mainWindow());
+    ScreenBox exitButton = screenBox(p.x().display(), p.control(app::EXIT));
+    ScreenBox main = screenBox(p.x().display(), p.mainWindow());
     return {(exitButton.x - main.x) / 80.0, (exitButton.y - main.y) / 95.0};
 }
 
 TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt) {
     Program p;
-    ASSERT_TRUE(p.start()) << p.process().errorOutput();
-    ASSERT_TRUE(managed(p)) << "not framed and shown by the window manager";
+    ASSERT_NO_FATAL_FAILURE(startManaged(p));
     Display* dpy = p.x().display();
     Window main = p.mainWindow();
 
@@ -210,7 +204,7 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     // outer corner is at (0, 0) (north-west gravity), the client inside it by the frame's
     // extents, and its size the fixed one it asked for.
     Window frame = frameOf(dpy, main);
-    Box f = onScreen(dpy, frame), c = onScreen(dpy, main);
+    ScreenBox f = screenBox(dpy, frame), c = screenBox(dpy, main);
     EXPECT_EQ(f.x, 0);
     EXPECT_EQ(f.y, 0);
     auto extents = longsOf(dpy, main, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
@@ -243,7 +237,7 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     EXPECT_NE(aboutFrame, about) << "the About box is not framed";
     // The box's outer corner at (20, 30) dialog units from the main window's client area, as
     // the program computed it from where the window manager had put that client area.
-    Box af = onScreen(dpy, aboutFrame);
+    ScreenBox af = screenBox(dpy, aboutFrame);
     EXPECT_NEAR(af.x, c.x + 20 * s.x, 1.0);
     EXPECT_NEAR(af.y, c.y + 30 * s.y, 1.0);
     // Over the main window in the stacking order.
@@ -275,13 +269,13 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     XSendEvent(dpy, DefaultRootWindow(dpy), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &move);
     XSync(dpy, False);
-    ASSERT_TRUE(waitUntil([&] { return onScreen(dpy, frame).x == 300; })) << "not moved";
-    c = onScreen(dpy, main);
+    ASSERT_TRUE(waitUntil([&] { return screenBox(dpy, frame).x == 300; })) << "not moved";
+    c = screenBox(dpy, main);
     count = p.revolutions();
     EXPECT_TRUE(p.revolutionsAfter(count, 1));
     p.x().key(XK_a, {XK_Alt_L});
     ASSERT_TRUE(p.waitForAbout(true));
-    af = onScreen(dpy, frameOf(dpy, p.aboutBox()));
+    af = screenBox(dpy, frameOf(dpy, p.aboutBox()));
     EXPECT_NEAR(af.x, c.x + 20 * s.x, 1.0);
     EXPECT_NEAR(af.y, c.y + 30 * s.y, 1.0);
     p.x().key(XK_Return);
@@ -328,8 +322,7 @@ TEST_F(UnderWindowManager, TwoInstancesMeasureAndCloseFromTheFrameAndFromAPager)
 // (_NET_ACTIVE_WINDOW) it paints its panel again and takes keys, also with the About box open.
 TEST_F(UnderWindowManager, IconifiedItKeepsMeasuringAndRestoredItPaintsAndTakesKeys) {
     Program p;
-    ASSERT_TRUE(p.start()) << p.process().errorOutput();
-    ASSERT_TRUE(managed(p)) << "not framed and shown by the window manager";
+    ASSERT_NO_FATAL_FAILURE(startManaged(p));
     Display* dpy = p.x().display();
     Window main = p.mainWindow();
 
@@ -349,7 +342,7 @@ TEST_F(UnderWindowManager, IconifiedItKeepsMeasuringAndRestoredItPaintsAndTakesK
     auto extents = longsOf(dpy, main, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
     ASSERT_EQ(extents.size(), 4u);
     EXPECT_TRUE(waitUntil([&] {
-        Box c = onScreen(dpy, main), f = onScreen(dpy, frameOf(dpy, main));
+        ScreenBox c = screenBox(dpy, main), f = screenBox(dpy, frameOf(dpy, main));
         return f.x == 0 && f.y == 0 && c.x == extents[0] && c.y == extents[2] &&
                f.width == c.width + extents[0] + extents[1] &&
                f.height == c.height + extents[2] + extents[3];

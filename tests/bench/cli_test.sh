@@ -267,15 +267,22 @@ wait_for_peers() {
   done
   return 1
 }
-start_xvfb 1280x800x24
-if [ -n "$number" ]; then
-  "$bench" --display ":$number" --json --revolutions 1000000 >"$tmp/int.json" 2>"$tmp/err" &
+# Starts a long run on the display with the further options given (standard output to OUT),
+# sends it SIGNAL once the peers' windows show, and checks that it exits with STATUS.
+signal_a_run() {
+  local signal=$1 status=$2 out=$3
+  shift 3
+  "$bench" --display ":$number" "$@" --revolutions 1000000 >"$out" 2>"$tmp/err" &
   pid=$!
   wait_for_peers || fail "the peers' windows never showed"
   sleep 1
-  kill -INT $pid; wait $pid
+  kill -"$signal" $pid; wait $pid
   rc=$?; seen $rc
-  [ $rc -eq 130 ] || fail "SIGINT exited $rc, not 130: $(cat "$tmp/err")"
+  [ $rc -eq "$status" ] || fail "SIG$signal exited $rc, not $status: $(cat "$tmp/err")"
+}
+start_xvfb 1280x800x24
+if [ -n "$number" ]; then
+  signal_a_run INT 130 "$tmp/int.json" --json
   grep -q '^torvane-bench: ended by SIGINT' "$tmp/err" || fail "SIGINT printed: $(cat "$tmp/err")"
   python3 - "$tmp/int.json" "$companion/report-keys.md" <<'PY' || fail "the JSON of a run ended by SIGINT is wrong"
 import json, sys
@@ -292,13 +299,7 @@ PY
   "$bench" --compare "$tmp/given.json" "$tmp/int.json" >"$tmp/table" 2>"$tmp/err" &&
     grep -q 'incomplete: ended by SIGINT' "$tmp/table" || fail "--compare of an incomplete run: $(cat "$tmp/err")"
 
-  "$bench" --display ":$number" --revolutions 1000000 >"$tmp/term.txt" 2>"$tmp/err" &
-  pid=$!
-  wait_for_peers || fail "the peers' windows never showed"
-  sleep 1
-  kill -TERM $pid; wait $pid
-  rc=$?; seen $rc
-  [ $rc -eq 143 ] || fail "SIGTERM exited $rc, not 143: $(cat "$tmp/err")"
+  signal_a_run TERM 143 "$tmp/term.txt"
   grep -q '^incomplete: ended by SIGTERM' "$tmp/term.txt" &&
     [ "$(grep -cE '^ +[0-9]+ reps @ .*: ours frame, unknown$' "$tmp/term.txt")" -eq 1 ] ||
     fail "the text of a run ended by SIGTERM: $(cat "$tmp/term.txt")"

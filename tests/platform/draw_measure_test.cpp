@@ -64,11 +64,7 @@ class Measure : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         SetResourceTable(kInstance, kResources, 1);
-        WNDCLASS wc{};
-        wc.lpfnWndProc = MeterProc;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.hInstance = kInstance;
-        wc.lpszClassName = "DRAWTEST";
+        WNDCLASS wc = fixture::dialogClass(kInstance, MeterProc, "DRAWTEST");
         ASSERT_TRUE(RegisterClass(&wc));
     }
     void SetUp() override {
@@ -94,18 +90,7 @@ class Measure : public testing::Test {
     }
     // The frame buffer's pixels, read from the server in one request.
     std::vector<COLORREF> FramePixels() const {
-        std::vector<COLORREF> px;
-        XImage* img = XGetImage(x11::display(), gdi::pixmapOf(hbmFrame), 0, 0, unsigned(cxPicture),
-                                unsigned(cyPicture), AllPlanes, ZPixmap);
-        if (!img)
-            return px;
-        for (int y = 0; y < cyPicture; ++y)
-            for (int x = 0; x < cxPicture; ++x) {
-                unsigned long p = XGetPixel(img, x, y);
-                px.push_back(RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF)));
-            }
-        XDestroyImage(img);
-        return px;
+        return testpixels::readPixels(gdi::pixmapOf(hbmFrame), 0, 0, cxPicture, cyPicture);
     }
     HWND hwndMain = 0;
     int nBitmaps = 0;

@@ -8,6 +8,8 @@
 #include "winsys_testing.h" // before Xlib, whose Font type would shadow GdiKind::Font
 #include "x11/display.h"
 
+#include "pixels.h" // after winsys_testing.h, since it brings in Xlib
+
 #include <X11/Xutil.h>
 #include <cstdint>
 #include <string>
@@ -15,9 +17,7 @@
 
 namespace testgdi {
 
-inline COLORREF colorOfPixel(unsigned long pixel) {
-    return COLORREF(((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16));
-}
+using testpixels::colorOfPixel;
 
 class Canvas {
   public:
@@ -54,17 +54,7 @@ class Canvas {
 
     // Every pixel as 0x00BBGGRR, row by row.
     std::vector<COLORREF> read() const {
-        std::vector<COLORREF> out;
-        XImage* img = XGetImage(x11::display(), gdi::pixmapOf(bitmap_), 0, 0, unsigned(width_),
-                                unsigned(height_), AllPlanes, ZPixmap);
-        if (!img)
-            return out;
-        out.reserve(size_t(width_ * height_));
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                out.push_back(colorOfPixel(XGetPixel(img, x, y)));
-        XDestroyImage(img);
-        return out;
+        return testpixels::readPixels(gdi::pixmapOf(bitmap_), 0, 0, width_, height_);
     }
 
     // The picture as text, one character per pixel from `legend` (colour -> char), '?' for

@@ -315,11 +315,7 @@ class Dialogs : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         SetResourceTable(kInstance, kResources, int(std::size(kResources)));
-        WNDCLASS wc{};
-        wc.lpfnWndProc = panelProc;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.hInstance = kInstance;
-        wc.lpszClassName = "PANEL";
+        WNDCLASS wc = fixture::dialogClass(kInstance, panelProc, "PANEL");
         ASSERT_TRUE(RegisterClass(&wc));
         wc.lpfnWndProc = DefDlgProc;
         wc.hIcon = LoadIcon(kInstance, "ico");

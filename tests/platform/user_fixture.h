@@ -12,6 +12,8 @@
 #include "winsys_testing.h"
 #include "x11/display.h"
 
+#include "pixels.h" // after winsys_testing.h, since it brings in Xlib
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -23,6 +25,17 @@
 #include <vector>
 
 namespace fixture {
+
+// A class for dialogs made from a template with a procedure of their own (its windows carry the
+// dialog's extra bytes); nothing else set.
+inline WNDCLASS dialogClass(HINSTANCE instance, WNDPROC proc, const char* name) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = instance;
+    wc.lpszClassName = name;
+    return wc;
+}
 
 // The X window behind a window of the layer.
 inline Window xidOf(HWND hwnd) {
@@ -113,18 +126,7 @@ inline COLORREF screenPixel(int x, int y) {
 
 // The colours of a rectangle of the screen, row by row, read in one request.
 inline std::vector<COLORREF> screenPixels(int x, int y, int width, int height) {
-    std::vector<COLORREF> out;
-    XImage* img = XGetImage(x11::display(), x11::rootWindow(), x, y, unsigned(width),
-                            unsigned(height), AllPlanes, ZPixmap);
-    if (!img)
-        return out;
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) {
-            unsigned long p = XGetPixel(img, i, j);
-            out.push_back(RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF)));
-        }
-    XDestroyImage(img);
-    return out;
+    return testpixels::readPixels(x11::rootWindow(), x, y, width, height);
 }
 
 // The atoms of a property of type ATOM, or the one window of a WINDOW property.

@@ -3,22 +3,15 @@
 // moments: the loss is named by the outermost window that is gone, and no window that is gone
 // is destroyed again or reported in an X error. (The layer reports the first error of each kind
 // in a process; the test that would show no error comes first.)
+#include "process.h"
 #include "user_fixture.h"
+
+using testsupport::linesOf;
 
 namespace {
 
 LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t nl = text.find('\n', at);
-        lines.push_back(text.substr(at, nl - at));
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return lines;
 }
 
 // The program destroys its window itself just after another client did, before the notice of

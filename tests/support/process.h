@@ -35,4 +35,8 @@ class Process {
     std::string errPath_;
 };
 
+// The lines of `text` (what a process wrote), without their newlines; a last line without one
+// counts too.
+std::vector<std::string> linesOf(const std::string& text);
+
 } // namespace testsupport

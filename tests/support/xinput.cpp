@@ -159,11 +159,20 @@ unsigned long XClient::pixel(Window w, int x, int y) {
 }
 
 std::vector<unsigned long> XClient::colors(Window w, int x, int y, int width, int height) {
-    std::vector<unsigned long> out;
     XWindowAttributes wa;
     if (!XGetWindowAttributes(dpy_, w, &wa))
-        return out;
-    XImage* img = XGetImage(dpy_, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        return {};
+    return colorsThrough(dpy_, w, wa.colormap, x, y, width, height);
+}
+
+void XClient::sync() {
+    XSync(dpy_, False);
+}
+
+std::vector<unsigned long> colorsThrough(Display* dpy, Drawable d, Colormap cmap, int x, int y,
+                                         int width, int height) {
+    std::vector<unsigned long> out;
+    XImage* img = XGetImage(dpy, d, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!img)
         return out;
     std::vector<XColor> cells;
@@ -171,15 +180,28 @@ std::vector<unsigned long> XClient::colors(Window w, int x, int y, int width, in
         for (int col = 0; col < width; ++col)
             cells.push_back(XColor{XGetPixel(img, col, row), 0, 0, 0, 0, 0});
     XDestroyImage(img);
-    XQueryColors(dpy_, wa.colormap, cells.data(), int(cells.size()));
+    XQueryColors(dpy, cmap, cells.data(), int(cells.size()));
     for (const XColor& c : cells)
         out.push_back((unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 |
                       (c.blue >> 8));
     return out;
 }
 
-void XClient::sync() {
-    XSync(dpy_, False);
+ScreenBox screenBox(Display* dpy, Window w) {
+    XWindowAttributes wa{};
+    XGetWindowAttributes(dpy, w, &wa);
+    Window child;
+    int x = 0, y = 0;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    return {x, y, wa.width, wa.height};
+}
+
+Window coverWindow(Display* dpy, unsigned long background, unsigned width, unsigned height) {
+    XSetWindowAttributes wa{};
+    wa.override_redirect = True;
+    wa.background_pixel = background;
+    return XCreateWindow(dpy, DefaultRootWindow(dpy), 0, 0, width, height, 0, CopyFromParent,
+                         InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &wa);
 }
 
 } // namespace testsupport

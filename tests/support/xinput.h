@@ -50,4 +50,20 @@ class XClient {
     Display* dpy_ = nullptr;
 };
 
+// The colours of a rectangle of `d` as 0xRRGGBB, row by row, through `cmap`. Empty when the
+// area cannot be read.
+std::vector<unsigned long> colorsThrough(Display* dpy, Drawable d, Colormap cmap, int x, int y,
+                                         int width, int height);
+
+// Where a window lies on the screen: its top-left corner in root coordinates and its size.
+struct ScreenBox {
+    int x, y, width, height;
+};
+ScreenBox screenBox(Display* dpy, Window w);
+
+// A window at the root's top-left corner, width x height, filled with `background`, that no
+// window manager handles (override-redirect): what another client lays over the program's
+// windows. Not mapped yet.
+Window coverWindow(Display* dpy, unsigned long background, unsigned width, unsigned height);
+
 } // namespace testsupport

@@ -40,6 +40,21 @@ Answer AnswerOf(const CommandLine& cl) {
     return a;
 }
 
+// Command lines that are usage errors: each is refused with its message, and its answer
+// exits with status 2.
+struct UsageError {
+    std::vector<const char*> args;
+    const char* error;
+};
+void ExpectUsageErrors(const std::vector<UsageError>& cases) {
+    for (const UsageError& c : cases) {
+        CommandLine cl = Parse(c.args);
+        EXPECT_EQ(cl.nAction, CMD_BAD) << c.args[0];
+        EXPECT_STREQ(cl.szError, c.error);
+        EXPECT_EQ(AnswerOf(cl).nExit, 2) << c.args[0];
+    }
+}
+
 } // namespace
 
 TEST(CommandLine, DisplayInEveryForm) {
@@ -72,10 +87,7 @@ TEST(CommandLine, QuestionsEndTheReading) {
 }
 
 TEST(CommandLine, BadArgumentsNameWhatIsWrong) {
-    struct Case {
-        std::vector<const char*> args;
-        const char* error;
-    } cases[] = {
+    ExpectUsageErrors({
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-h"}, "unknown option '-h'"},
         {{"--displayx=:1"}, "unknown option '--displayx=:1'"},
@@ -84,12 +96,7 @@ TEST(CommandLine, BadArgumentsNameWhatIsWrong) {
         {{"--display"}, "a display name must follow '--display'"},
         {{"--display="}, "the display name is empty in '--display='"},
         {{"-display", ""}, "the display name is empty in '-display'"},
-    };
-    for (const Case& c : cases) {
-        CommandLine cl = Parse(c.args);
-        EXPECT_EQ(cl.nAction, CMD_BAD) << c.args[0];
-        EXPECT_STREQ(cl.szError, c.error);
-    }
+    });
 }
 
 TEST(CommandLine, AnswersGoToTheRightStreamWithTheirExitCodes) {
@@ -178,10 +185,7 @@ TEST(CommandLine, RunOptionsInEveryForm) {
 }
 
 TEST(CommandLine, BadRunValuesAreUsageErrors) {
-    struct Case {
-        std::vector<const char*> args;
-        const char* error;
-    } cases[] = {
+    ExpectUsageErrors({
         {{"--clock=ns"}, "the clock is ms or us in '--clock=ns'"},
         {{"--clock"}, "the clock is ms or us in '--clock'"},
         {{"--revolutions"},
@@ -205,11 +209,5 @@ TEST(CommandLine, BadRunValuesAreUsageErrors) {
         {{"--seconds="}, "a number of seconds above 0 must follow '--seconds='"},
         {{"--printer"}, "unknown option '--printer'"},
         {{"--secondsx=1"}, "unknown option '--secondsx=1'"},
-    };
-    for (const Case& c : cases) {
-        CommandLine cl = Parse(c.args);
-        EXPECT_EQ(cl.nAction, CMD_BAD) << c.args[0];
-        EXPECT_STREQ(cl.szError, c.error);
-        EXPECT_EQ(AnswerOf(cl).nExit, 2) << c.args[0];
-    }
+    });
 }

@@ -77,37 +77,38 @@ void ExpectItems(const DLGTEMPLATE& t, const std::vector<Row>& rows) {
 
 } // namespace
 
-TEST(ResTemplates, MainWindowMatchesItsLayout) {
-    const DLGTEMPLATE* t = Template("Torvane"); // the code asks in mixed case
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->style, 0x90CA0040u);
-    EXPECT_EQ(t->x, 0);
-    EXPECT_EQ(t->y, 0);
-    EXPECT_EQ(t->cx, 156);
-    EXPECT_EQ(t->cy, 113);
-    EXPECT_EQ(t->menuName, nullptr);
-    ASSERT_NE(t->className, nullptr);
-    EXPECT_STREQ(t->className, "Torvane");
-    EXPECT_STREQ(t->caption, "Torvane for Windows");
-    EXPECT_EQ(t->pointSize, 8);
-    EXPECT_STREQ(t->faceName, "Helv");
-    ExpectItems(*t, kMainRows);
-}
-
-TEST(ResTemplates, AboutBoxMatchesItsLayout) {
-    const DLGTEMPLATE* t = Template("ABOUT");
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->style, 0x90C800C0u);
-    EXPECT_EQ(t->x, 20);
-    EXPECT_EQ(t->y, 30);
-    EXPECT_EQ(t->cx, 161);
-    EXPECT_EQ(t->cy, 98);
-    EXPECT_EQ(t->menuName, nullptr);
-    EXPECT_EQ(t->className, nullptr); // the standard dialog class
-    EXPECT_STREQ(t->caption, "Torvane for Windows");
-    EXPECT_EQ(t->pointSize, 8);
-    EXPECT_STREQ(t->faceName, "Helv");
-    ExpectItems(*t, kAboutRows);
+// Each template's header field by field, then its controls. The main window is asked for in
+// mixed case, as the code asks; the About box has the standard dialog class (no class name).
+TEST(ResTemplates, BothTemplatesMatchTheirLayouts) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        int x, y, cx, cy;
+        const char* className;
+        const std::vector<Row>* rows;
+    };
+    for (const Case& c : {Case{"Torvane", 0x90CA0040u, 0, 0, 156, 113, "Torvane", &kMainRows},
+                          Case{"ABOUT", 0x90C800C0u, 20, 30, 161, 98, nullptr, &kAboutRows}}) {
+        SCOPED_TRACE(c.name);
+        const DLGTEMPLATE* t = Template(c.name);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->style, c.style);
+        EXPECT_EQ(t->x, c.x);
+        EXPECT_EQ(t->y, c.y);
+        EXPECT_EQ(t->cx, c.cx);
+        EXPECT_EQ(t->cy, c.cy);
+        EXPECT_EQ(t->menuName, nullptr);
+        if (c.className == nullptr) {
+            EXPECT_EQ(t->className, nullptr);
+        } else {
+            ASSERT_NE(t->className, nullptr);
+            EXPECT_STREQ(t->className, c.className);
+        }
+        EXPECT_STREQ(t->caption, "Torvane for Windows");
+        EXPECT_EQ(t->pointSize, 8);
+        EXPECT_STREQ(t->faceName, "Helv");
+        ExpectItems(*t, *c.rows);
+    }
 }
 
 // The icon static names the group icon it shows, and the version field keeps its placeholder:

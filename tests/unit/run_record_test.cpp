@@ -7,8 +7,18 @@
 #include "torvane.h"
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// Totals reset with `scale` ticks a millisecond, then one revolution of each of `times` ticks.
+RunTotals Counted(double scale, const std::vector<unsigned long long>& times) {
+    RunTotals t;
+    ResetRunTotals(&t, scale);
+    for (unsigned long long ticks : times)
+        CountRevolution(&t, ticks);
+    return t;
+}
 
 std::string Record(const RunTotals& t, const char* kind, double elapsed) {
     char line[320];
@@ -17,8 +27,7 @@ std::string Record(const RunTotals& t, const char* kind, double elapsed) {
 }
 
 TEST(RunRecord, BeforeAnyRevolutionEveryFigureIsEmpty) {
-    RunTotals t;
-    ResetRunTotals(&t, 1.0);
+    RunTotals t = Counted(1.0, {});
     EXPECT_EQ(Record(t, "tick", 0.0),
               "tick elapsed=0.000 current=- average=- fastest=- pooled=0.0 floor=0.000 "
               "revolutions=0 cpu=- server_cpu=- shared=-\n");
@@ -27,10 +36,7 @@ TEST(RunRecord, BeforeAnyRevolutionEveryFigureIsEmpty) {
 // Milliseconds: three revolutions of 0, 1 and 4 ms; two at the floor, 60000 x 3 / 5 pooled.
 // The readouts keep their texts without the leading padding of the "%4.1f" rule.
 TEST(RunRecord, MillisecondRunPoolsAllTimedTime) {
-    RunTotals t;
-    ResetRunTotals(&t, 1.0);
-    for (unsigned long long ms : {0ull, 1ull, 4ull})
-        CountRevolution(&t, ms);
+    RunTotals t = Counted(1.0, {0, 1, 4});
     NoteReadout(&t, IDC_CURRENT, " 9.5");
     NoteReadout(&t, IDC_AVERAGE, "60000.0");
     NoteReadout(&t, IDC_FASTEST, "15000.0");
@@ -47,10 +53,7 @@ TEST(RunRecord, MillisecondRunPoolsAllTimedTime) {
 
 // Microseconds: 1371 revolutions of 731 us each; the server's CPU unknown (a remote display).
 TEST(RunRecord, MicrosecondRunAndAnUnknownServer) {
-    RunTotals t;
-    ResetRunTotals(&t, 1000.0);
-    for (int n = 0; n < 1371; ++n)
-        CountRevolution(&t, 731);
+    RunTotals t = Counted(1000.0, std::vector<unsigned long long>(1371, 731));
     NoteCpus(&t, 5, -1);
     EXPECT_NEAR(PooledSpeed(&t), 60000.0 / 0.731, 1e-6);
     EXPECT_EQ(Record(t, "tick", 1.0),
@@ -60,10 +63,7 @@ TEST(RunRecord, MicrosecondRunAndAnUnknownServer) {
 
 // Revolutions that all took no measurable time read the cap, not an infinite speed.
 TEST(RunRecord, AllAtTheFloorPoolsToTheCap) {
-    RunTotals t;
-    ResetRunTotals(&t, 1.0);
-    CountRevolution(&t, 0);
-    CountRevolution(&t, 0);
+    RunTotals t = Counted(1.0, {0, 0});
     EXPECT_DOUBLE_EQ(PooledSpeed(&t), 120000.0);
     EXPECT_NE(Record(t, "tick", 0.5).find(" floor=1.000 "), std::string::npos);
 }
@@ -81,10 +81,7 @@ TEST(RunRecord, LimitsEndTheRunAtTheFirstOneReached) {
         {0, 2.5, 1, 2.5, TRUE},        {10, 2.5, 3, 2.6, TRUE},  {10, 2.5, 10, 0.2, TRUE},
     };
     for (const Case& c : cases) {
-        RunTotals t;
-        ResetRunTotals(&t, 1.0);
-        for (long n = 0; n < c.lRevolutions; ++n)
-            CountRevolution(&t, 5);
+        RunTotals t = Counted(1.0, std::vector<unsigned long long>(std::size_t(c.lRevolutions), 5));
         RunLimits limits{1, c.lLimitRevolutions, c.dLimitSeconds};
         EXPECT_EQ(LimitReached(&limits, &t, c.dElapsed), c.bReached)
             << c.lLimitRevolutions << " " << c.dLimitSeconds << " " << c.lRevolutions << " "

@@ -22,12 +22,9 @@ constexpr double kRadiansPer64th = std::numbers::pi / (180.0 * 64.0);
 
 std::unique_ptr<CairoPeer> CairoPeer::open(Display* dpy, int x, int y, bool window) {
     std::unique_ptr<CairoPeer> p(new CairoPeer(dpy));
-    int screen = DefaultScreen(dpy);
-    if (window &&
-        !(p->window_ = openPictureWindow(dpy, x, y, cxPicture, cyPicture, "torvane-bench: cairo")))
+    if (!openPictureTarget(dpy, x, y, window, "torvane-bench: cairo", &p->window_, &p->pixmap_))
         return nullptr;
-    p->pixmap_ = XCreatePixmap(dpy, RootWindow(dpy, screen), unsigned(cxPicture),
-                               unsigned(cyPicture), unsigned(DefaultDepth(dpy, screen)));
+    int screen = DefaultScreen(dpy);
     XGCValues v{};
     v.foreground = BlackPixel(dpy, screen);
     v.graphics_exposures = False;
@@ -59,11 +56,7 @@ CairoPeer::~CairoPeer() {
         cairo_surface_destroy(surface_);
     if (copyGc_)
         XFreeGC(dpy_, copyGc_);
-    if (pixmap_)
-        XFreePixmap(dpy_, pixmap_);
-    if (window_)
-        XDestroyWindow(dpy_, window_);
-    XSync(dpy_, False);
+    freePictureTarget(dpy_, pixmap_, window_);
 }
 
 void CairoPeer::drawFrame(std::int16_t phase, std::int16_t i) {

@@ -162,32 +162,38 @@ struct Parser {
             return failAt(std::string("an unexpected character '") + c + "'");
         }
     }
-    bool array(JsonValue& v, int depth) {
-        v.kind = JsonValue::ARRAY;
+    // Steps over `c` when it comes next.
+    bool eat(char c) {
+        if (pos >= text.size() || text[pos] != c)
+            return false;
+        ++pos;
+        return true;
+    }
+    // Steps into an array or an object: `v` takes its kind; true when `close` ends it at once.
+    bool enter(JsonValue& v, JsonValue::Kind kind, char close) {
+        v.kind = kind;
         ++pos;
         space();
-        if (pos < text.size() && text[pos] == ']')
-            return ++pos, true;
+        return eat(close);
+    }
+    bool array(JsonValue& v, int depth) {
+        if (enter(v, JsonValue::ARRAY, ']'))
+            return true;
         for (;;) {
             v.items.emplace_back();
             if (!value(v.items.back(), depth + 1))
                 return false;
             space();
-            if (pos < text.size() && text[pos] == ',') {
-                ++pos;
+            if (eat(','))
                 continue;
-            }
-            if (pos < text.size() && text[pos] == ']')
-                return ++pos, true;
+            if (eat(']'))
+                return true;
             return failAt("an array without ',' or ']'");
         }
     }
     bool object(JsonValue& v, int depth) {
-        v.kind = JsonValue::OBJECT;
-        ++pos;
-        space();
-        if (pos < text.size() && text[pos] == '}')
-            return ++pos, true;
+        if (enter(v, JsonValue::OBJECT, '}'))
+            return true;
         for (;;) {
             space();
             if (pos >= text.size() || text[pos] != '"')
@@ -196,19 +202,16 @@ struct Parser {
             if (!string(key))
                 return false;
             space();
-            if (pos >= text.size() || text[pos] != ':')
+            if (!eat(':'))
                 return failAt("an object member without ':'");
-            ++pos;
             v.members.emplace_back(std::move(key), JsonValue{});
             if (!value(v.members.back().second, depth + 1))
                 return false;
             space();
-            if (pos < text.size() && text[pos] == ',') {
-                ++pos;
+            if (eat(','))
                 continue;
-            }
-            if (pos < text.size() && text[pos] == '}')
-                return ++pos, true;
+            if (eat('}'))
+                return true;
             return failAt("an object without ',' or '}'");
         }
     }

@@ -55,14 +55,9 @@ class RecordingCanvas final : public MotorCanvas {
 
 std::unique_ptr<MinimalPeer> MinimalPeer::open(Display* dpy, int x, int y, bool window) {
     std::unique_ptr<MinimalPeer> p(new MinimalPeer(dpy));
-    int screen = DefaultScreen(dpy);
-    if (window && !(p->window_ = openPictureWindow(dpy, x, y, cxPicture, cyPicture,
-                                                   "torvane-bench: minimal")))
+    if (!openToolTarget(dpy, x, y, window, "torvane-bench: minimal", &p->window_, &p->pixmap_,
+                        &p->gc_))
         return nullptr;
-    p->pixmap_ = XCreatePixmap(dpy, RootWindow(dpy, screen), unsigned(cxPicture),
-                               unsigned(cyPicture), unsigned(DefaultDepth(dpy, screen)));
-    p->gc_ = makeToolGcs(dpy, p->pixmap_);
-    XFillRectangle(dpy, p->pixmap_, p->gc_[BLACK], 0, 0, unsigned(cxPicture), unsigned(cyPicture));
     for (std::int16_t phase = 0; phase < 2; ++phase)
         for (std::int16_t i = 0; i < 20; ++i) {
             RecordingCanvas canvas(p->requests_[phase][i], p->segments_);

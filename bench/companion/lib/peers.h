@@ -29,8 +29,14 @@ namespace bench {
 // A reference peer: a runner whose frame buffer is a pixmap of its own connection.
 class Peer : public FrameWork {
   public:
-    virtual Pixmap buffer() const = 0;
-    virtual Window window() const = 0; // 0 when made without one
+    Pixmap buffer() const { return pixmap_; }
+    Window window() const { return window_; } // 0 when made without one
+
+  protected:
+    explicit Peer(Display* dpy) : dpy_(dpy) {}
+    Display* dpy_;
+    Window window_ = 0;
+    Pixmap pixmap_ = 0;
 };
 
 // One GC per colour slot of the drawing tools, on the depth of `drawable`: thin lines leave out
@@ -42,6 +48,17 @@ void freeToolGcs(Display* dpy, ToolGcs& gcs);
 // What a plain Xlib peer holds, given back and waited for: its GCs, its pixmap and its window
 // (either may be 0).
 void freeXlibPeer(Display* dpy, ToolGcs& gcs, Pixmap pixmap, Window window);
+// What a peer draws into and shows: when `window` is true a picture window at (x, y) named
+// `title` in *outWindow, then a picture-sized pixmap of the default depth in *outPixmap. False,
+// and no pixmap, when the window cannot be opened.
+bool openPictureTarget(Display* dpy, int x, int y, bool window, const char* title,
+                       Window* outWindow, Pixmap* outPixmap);
+// The same with the tool GCs made on the pixmap and the pixmap filled black, as the plain Xlib
+// peers start.
+bool openToolTarget(Display* dpy, int x, int y, bool window, const char* title, Window* outWindow,
+                    Pixmap* outPixmap, ToolGcs* outGcs);
+// A peer's pixmap and window given back (either may be 0), and waited for.
+void freePictureTarget(Display* dpy, Pixmap pixmap, Window window);
 // The thin segments of a line `width` pixels wide (at most 8), drawn as one request.
 int lineSegments(int width, int x1, int y1, int x2, int y2, XSegment segs[8]);
 
@@ -52,8 +69,6 @@ class MinimalPeer final : public Peer {
     ~MinimalPeer() override;
     void drawFrame(std::int16_t phase, std::int16_t i) override;
     void copyFrame() override;
-    Pixmap buffer() const override { return pixmap_; }
-    Window window() const override { return window_; }
 
     // One request of a frame: a box, an arc or a run of segments, on the GC of `slot`.
     struct Request {
@@ -68,10 +83,7 @@ class MinimalPeer final : public Peer {
     };
 
   private:
-    explicit MinimalPeer(Display* dpy) : dpy_(dpy) {}
-    Display* dpy_;
-    Window window_ = 0;
-    Pixmap pixmap_ = 0;
+    explicit MinimalPeer(Display* dpy) : Peer(dpy) {}
     ToolGcs gc_{};
     std::vector<Request> requests_[2][20]; // by phase and frame
     std::vector<XSegment> segments_;
@@ -85,19 +97,14 @@ class XlibPeer final : public Peer, private MotorCanvas {
     ~XlibPeer() override;
     void drawFrame(std::int16_t phase, std::int16_t i) override;
     void copyFrame() override;
-    Pixmap buffer() const override { return pixmap_; }
-    Window window() const override { return window_; }
 
   private:
-    explicit XlibPeer(Display* dpy) : dpy_(dpy) {}
+    explicit XlibPeer(Display* dpy) : Peer(dpy) {}
     void fillBox(int slot, int l, int t, int r, int b) override;
     void fillEllipse(int slot, int l, int t, int r, int b) override;
     void fillPie(int slot, int l, int t, int r, int b, ArcAngles wedge) override;
     void line(int slot, int width, int x1, int y1, int x2, int y2) override;
 
-    Display* dpy_;
-    Window window_ = 0;
-    Pixmap pixmap_ = 0;
     ToolGcs gc_{};
 };
 
@@ -107,19 +114,14 @@ class CairoPeer final : public Peer, private MotorCanvas {
     ~CairoPeer() override;
     void drawFrame(std::int16_t phase, std::int16_t i) override;
     void copyFrame() override;
-    Pixmap buffer() const override { return pixmap_; }
-    Window window() const override { return window_; }
 
   private:
-    explicit CairoPeer(Display* dpy) : dpy_(dpy) {}
+    explicit CairoPeer(Display* dpy) : Peer(dpy) {}
     void fillBox(int slot, int l, int t, int r, int b) override;
     void fillEllipse(int slot, int l, int t, int r, int b) override;
     void fillPie(int slot, int l, int t, int r, int b, ArcAngles wedge) override;
     void line(int slot, int width, int x1, int y1, int x2, int y2) override;
 
-    Display* dpy_;
-    Window window_ = 0;
-    Pixmap pixmap_ = 0;
     GC copyGc_ = 0;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;

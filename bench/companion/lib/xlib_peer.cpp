@@ -17,16 +17,31 @@ static_assert(NUM_TOOLS == 7, "one GC per colour slot of the drawing tools");
 
 std::unique_ptr<XlibPeer> XlibPeer::open(Display* dpy, int x, int y, bool window) {
     std::unique_ptr<XlibPeer> p(new XlibPeer(dpy));
-    int screen = DefaultScreen(dpy);
-    if (window &&
-        !(p->window_ = openPictureWindow(dpy, x, y, cxPicture, cyPicture, "torvane-bench: Xlib")))
+    if (!openToolTarget(dpy, x, y, window, "torvane-bench: Xlib", &p->window_, &p->pixmap_,
+                        &p->gc_))
         return nullptr;
-    p->pixmap_ = XCreatePixmap(dpy, RootWindow(dpy, screen), unsigned(cxPicture),
-                               unsigned(cyPicture), unsigned(DefaultDepth(dpy, screen)));
-    p->gc_ = makeToolGcs(dpy, p->pixmap_);
-    XFillRectangle(dpy, p->pixmap_, p->gc_[BLACK], 0, 0, unsigned(cxPicture), unsigned(cyPicture));
     XSync(dpy, False);
     return p;
+}
+
+bool openPictureTarget(Display* dpy, int x, int y, bool window, const char* title,
+                       Window* outWindow, Pixmap* outPixmap) {
+    if (window && !(*outWindow = openPictureWindow(dpy, x, y, cxPicture, cyPicture, title)))
+        return false;
+    int screen = DefaultScreen(dpy);
+    *outPixmap = XCreatePixmap(dpy, RootWindow(dpy, screen), unsigned(cxPicture),
+                               unsigned(cyPicture), unsigned(DefaultDepth(dpy, screen)));
+    return true;
+}
+
+bool openToolTarget(Display* dpy, int x, int y, bool window, const char* title, Window* outWindow,
+                    Pixmap* outPixmap, ToolGcs* outGcs) {
+    if (!openPictureTarget(dpy, x, y, window, title, outWindow, outPixmap))
+        return false;
+    *outGcs = makeToolGcs(dpy, *outPixmap);
+    XFillRectangle(dpy, *outPixmap, (*outGcs)[BLACK], 0, 0, unsigned(cxPicture),
+                   unsigned(cyPicture));
+    return true;
 }
 
 ToolGcs makeToolGcs(Display* dpy, Drawable drawable) {
@@ -50,13 +65,17 @@ void freeToolGcs(Display* dpy, ToolGcs& gcs) {
         }
 }
 
-void freeXlibPeer(Display* dpy, ToolGcs& gcs, Pixmap pixmap, Window window) {
-    freeToolGcs(dpy, gcs);
+void freePictureTarget(Display* dpy, Pixmap pixmap, Window window) {
     if (pixmap)
         XFreePixmap(dpy, pixmap);
     if (window)
         XDestroyWindow(dpy, window);
     XSync(dpy, False);
+}
+
+void freeXlibPeer(Display* dpy, ToolGcs& gcs, Pixmap pixmap, Window window) {
+    freeToolGcs(dpy, gcs);
+    freePictureTarget(dpy, pixmap, window);
 }
 
 XlibPeer::~XlibPeer() {
