@@ -105,7 +105,7 @@ template <class T> T* lookup(HANDLE h) {
     return std::get_if<T>(&o->value);
 }
 
-// Adds an object of the program's (counted in GdiLiveObjects); 0 when the table is full.
+// Adds an object of the program's (counted in TestingLiveObjects); 0 when the table is full.
 HANDLE addObject(Object object);
 // Frees an object's server resources and its slot.
 void destroyObject(HANDLE h);
