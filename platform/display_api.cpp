@@ -5,7 +5,7 @@
 #include "winsys_display.h"
 
 BOOL PlatformOpenDisplay(const char* name) {
-    if (!x11::open(name))
+    if (!x11::startup(name))
         return FALSE;
     gdi::startup();
     user::startup();
@@ -15,5 +15,5 @@ BOOL PlatformOpenDisplay(const char* name) {
 void PlatformCloseDisplay() {
     user::shutdown();
     gdi::shutdown();
-    x11::close();
+    x11::shutdown();
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 namespace x11 {
-bool open(const char* name); // false, with a message on standard error, when no display
-void close();
+bool startup(const char* name); // false, with a message on standard error, when no display
+void shutdown();                // closes the connection
 } // namespace x11
 
 namespace gdi {

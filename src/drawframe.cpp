@@ -67,8 +67,8 @@ static EXT R(EXT e) {
     return static_cast<EXT>(static_cast<double>(e));
 }
 
-// x rounded to an integer in the current rounding mode (to nearest), as llrintl gives it. The
-// library call cost a third of the truncation below; the x87 store does the same in place.
+// x rounded to an integer in the current rounding mode (to nearest), as llrintl gives it; on x87
+// one store instruction does it in place, without the library call.
 [[gnu::always_inline]] static inline long long Nearest(EXT x) {
 #if defined(__x86_64__) || defined(__i386__)
     long long n;
@@ -83,10 +83,10 @@ static EXT R(EXT e) {
 // clamp only keeps the conversion defined should a value ever fall outside.
 //
 // A plain conversion truncates by switching the x87 rounding mode there and back for every
-// value, which cost more than all the rest of the frame's arithmetic (see draw_bench); rounding
-// to nearest in the current mode and stepping back toward zero when that went past x is exact
-// (both comparisons are between values the format holds exactly) and far cheaper.
-// Always inlined: a frame truncates some 56 values, and the call cost as much as the work.
+// value (bench/draw_bench.cpp times the frame's arithmetic); rounding to nearest in the current
+// mode and stepping back toward zero when that went past x is exact (both comparisons are between
+// values the format holds exactly) and switches no mode.
+// Always inlined: a frame truncates some 56 values, each in a few instructions.
 [[gnu::always_inline]] static inline int T(EXT x) {
     if (!(x > -32768.0L && x < 32767.0L)) // one test for the three rare cases (NaN fails both)
         return std::isnan(x) ? 0 : x >= 32767.0L ? 32767 : -32768;

@@ -54,21 +54,18 @@ Dc defaultContext() {
     return dc;
 }
 
-// The completion of drawing on a window. Two closings were measured on Xvfb with
-// bench/gdi_bench.cpp: XSync, and reading one pixel of the window back (as X benchmarks close
-// their loops); for a 121x131 copy both cost the same there, about 71 and 75 microseconds, which is
-// within the run-to-run noise (5 to 20 per cent).
-// XSync is the closing used: it proves that the server has executed every request, and it
-// works whatever state the window is in, whereas a read-back from a window that is not
-// viewable (the main window minimised while the meter keeps turning) fails with BadMatch
-// and would need an error trap, two more round trips, around every frame. What XSync does
-// not prove is that an accelerated server's hardware has finished the copy; the benchmark's
-// "readback" rows show what that would cost where it matters.
-void roundTrip() {
+} // namespace
+
+// The completion of drawing on a window: XSync, one round trip like reading one pixel of the
+// window back (bench/gdi_bench.cpp times the two side by side). XSync proves that the server has
+// executed every request, and it works whatever state the window is in, whereas a read-back from
+// a window that is not viewable (the main window minimised while the meter keeps turning) fails
+// with BadMatch and would need an error trap, two more round trips, around every frame. What
+// XSync does not prove is that an accelerated server's hardware has finished the copy; the
+// benchmark's "readback" rows show what that costs on a given display.
+void waitForServer() {
     x11::draw::sync();
 }
-
-} // namespace
 
 HDC addContext(Dc dc) {
     HBRUSH brush = dc.brush;
@@ -97,7 +94,7 @@ void destroyContext(HDC hdc) {
         release(h);
 }
 
-bool prepare(Dc& dc) {
+bool hasDrawable(const Dc& dc) {
     return dc.drawable != 0;
 }
 
@@ -183,10 +180,6 @@ void setBackground(const Dc& dc, GcState& gc, COLORREF color) {
         return;
     x11::draw::setBackground(gc.gc, x11::draw::pixelOf(color, dc.depth));
     gc.background = color;
-}
-
-void complete() {
-    roundTrip();
 }
 
 void destroyAll() {
@@ -344,7 +337,7 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 BOOL GdiFlush() {
-    roundTrip();
+    waitForServer();
     return TRUE;
 }
 

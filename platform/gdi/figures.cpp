@@ -84,7 +84,7 @@ void outlineShape(Dc& dc, const Figure& f, int w) {
 
 BOOL drawFigure(HDC hdc, const Figure& f) {
     Dc* dc = lookup<Dc>(hdc);
-    if (!dc || !prepare(*dc))
+    if (!dc || !hasDrawable(*dc))
         return FALSE;
     if (f.right <= f.left || f.bottom <= f.top)
         return TRUE; // an empty or inverted box draws nothing
@@ -168,7 +168,7 @@ DWORD MoveTo(HDC hdc, int x, int y) {
 
 BOOL LineTo(HDC hdc, int x, int y) {
     Dc* dc = lookup<Dc>(hdc);
-    if (!dc || !prepare(*dc))
+    if (!dc || !hasDrawable(*dc))
         return FALSE;
     drawLine(*dc, dc->x, dc->y, x, y);
     dc->x = x;
@@ -179,7 +179,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     Dc* dc = lookup<Dc>(hdc);
     Brush* b = lookup<Brush>(brush);
-    if (!dc || !b || !rect || !prepare(*dc))
+    if (!dc || !b || !rect || !hasDrawable(*dc))
         return 0;
     XBox box;
     if (!b->hollow && rectangleBox(rect->left, rect->top, rect->right, rect->bottom, &box)) {
@@ -191,7 +191,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
     Dc* to = lookup<Dc>(dest);
     Dc* from = lookup<Dc>(src);
-    if (rop != SRCCOPY || !to || !from || !from->drawable || !prepare(*to))
+    if (rop != SRCCOPY || !to || !from || !from->drawable || !hasDrawable(*to))
         return FALSE;
     bool sameDepth = from->depth == to->depth;
     if (!sameDepth && from->depth != 1)
@@ -211,7 +211,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
         }
     }
     if (to->window)
-        complete();
+        waitForServer();
     return TRUE;
 }
 

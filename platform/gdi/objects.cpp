@@ -18,16 +18,16 @@ ObjectTable g_objectTable;
 
 namespace {
 
-std::array<int, 5> g_live{}; // by GdiKind, stock objects excluded
+std::array<int, 5> g_live{}; // by TestingObjectKind, stock objects excluded
 std::array<HGDIOBJ, kDefaultBitmap + 1> g_stock{};
 
-GdiKind kindOf(const Object& o) {
+TestingObjectKind kindOf(const Object& o) {
     switch (o.value.index()) {
-    case 1: return GdiKind::Brush;
-    case 2: return GdiKind::Pen;
-    case 3: return GdiKind::Bitmap;
-    case 4: return GdiKind::Font;
-    default: return GdiKind::DC;
+    case 1: return TestingObjectKind::Brush;
+    case 2: return TestingObjectKind::Pen;
+    case 3: return TestingObjectKind::Bitmap;
+    case 4: return TestingObjectKind::Font;
+    default: return TestingObjectKind::DC;
     }
 }
 
@@ -228,6 +228,6 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     return selectInto(*dc, obj, *o);
 }
 
-int GdiLiveObjects(GdiKind kind) {
+int TestingLiveObjects(TestingObjectKind kind) {
     return g_live[size_t(kind)];
 }

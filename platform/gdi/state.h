@@ -105,7 +105,7 @@ template <class T> T* lookup(HANDLE h) {
     return std::get_if<T>(&o->value);
 }
 
-// Adds an object of the program's (counted in GdiLiveObjects); 0 when the table is full.
+// Adds an object of the program's (counted in TestingLiveObjects); 0 when the table is full.
 HANDLE addObject(Object object);
 // Frees an object's server resources and its slot.
 void destroyObject(HANDLE h);
@@ -122,10 +122,10 @@ HDC addContext(Dc dc);
 // Releases a context's selections and its GCs and frees its slot.
 void destroyContext(HDC hdc);
 // False when the context has nothing to draw on.
-bool prepare(Dc& dc);
+bool hasDrawable(const Dc& dc);
 // A GC of the context's depth whose foreground is `color`, clipped as the context is: one
 // already holding it, else a new one, else the least recently used one made over. Call
-// prepare first. gc.gc is 0 if none could be made.
+// only for a context that hasDrawable. gc.gc is 0 if none could be made.
 GcState& gcFor(Dc& dc, COLORREF color);
 // The most recently used GC of the context's depth, clipped as the context is, for requests
 // that ignore colours (copies).
@@ -149,8 +149,9 @@ x11::Id paintBufferOf(x11::Id window, int width, int height);
 void forgetPaintBuffer(x11::Id window);
 // Frees every kept text target and paint buffer: end of the program.
 void forgetAllKept();
-// The closing round trip after a copy to a window or the release of a window context.
-void complete();
+// Returns once the server has executed every request sent so far (one round trip when any is
+// owed): the end of a copy to a window, and GdiFlush.
+void waitForServer();
 
 // The stock objects, made once the display is open; resetObjects forgets every object.
 void makeStockObjects();

@@ -147,7 +147,7 @@ int SetBkMode(HDC hdc, int mode) {
 
 BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     Dc* dc = lookup<Dc>(hdc);
-    if (!dc || !prepare(*dc))
+    if (!dc || !hasDrawable(*dc))
         return FALSE;
     drawLine(*dc, x, y, std::string_view(text ? text : "", size_t(lengthOf(text, count))), -1);
     return TRUE;
@@ -158,7 +158,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
     if (!dc || !rect)
         return 0;
     bool calcOnly = (format & DT_CALCRECT) != 0;
-    if (!calcOnly && !prepare(*dc))
+    if (!calcOnly && !hasDrawable(*dc))
         return 0;
     const Font& f = dc->fontValue;
     std::string_view s(text ? text : "", size_t(lengthOf(text, count)));

@@ -5,15 +5,16 @@
 
 #include "winsys_types.h"
 
-enum class GdiKind { Brush, Pen, Bitmap, Font, DC };
+enum class TestingObjectKind { Brush, Pen, Bitmap, Font, DC };
 
-int GdiLiveObjects(GdiKind kind); // objects of that kind alive now, stock objects excluded
-int UserLiveWindows();            // windows alive now
+// Objects of that kind alive now, stock objects excluded.
+int TestingLiveObjects(TestingObjectKind kind);
+int TestingLiveWindows(); // windows alive now
 
 // Replaces the source of GetTickCount; nullptr restores the monotonic clock.
-void PlatformSetTickSource(DWORD (*source)());
-// Replaces one system colour; PlatformResetSysColors restores the standard scheme.
-void PlatformSetSysColor(int index, COLORREF color);
-void PlatformResetSysColors();
+void TestingSetTickSource(DWORD (*source)());
+// Replaces one system colour; TestingResetSysColors restores the standard scheme.
+void TestingSetSysColor(int index, COLORREF color);
+void TestingResetSysColors();
 // Replaces the thin-border metric (SM_CXBORDER, SM_CYBORDER); 0 restores the real one.
-void PlatformSetBorderMetric(int pixels);
+void TestingSetBorderMetric(int pixels);

@@ -29,7 +29,7 @@ struct BaseUnits {
 
 BaseUnits measure(HFONT font) {
     BaseUnits units;
-    HDC hdc = gdi::createWindowContext(x11::drv::rootWindow());
+    HDC hdc = gdi::createWindowContext(x11::window::rootWindow());
     if (hdc) {
         HGDIOBJ old = SelectObject(hdc, font ? font : GetStockObject(SYSTEM_FONT));
         TEXTMETRIC tm{};

@@ -9,8 +9,6 @@
 namespace user {
 namespace {
 
-namespace drv = x11::drv;
-
 HWND g_focus = 0;
 HWND g_active = 0;
 HWND g_pendingActivate = 0;
@@ -25,7 +23,7 @@ void setActiveTopLevel(HWND top) {
     }
     g_active = top;
     if (t->style & WS_VISIBLE)
-        drv::focusWindow(t->xid); // not yet viewable: again when the map arrives
+        x11::window::focusWindow(t->xid); // not yet viewable: again when the map arrives
     if (!isDescendant(top, g_focus)) {
         Wnd* last = lookup(t->lastFocus);
         SetFocus(last && isDescendant(top, last->self) && isEnabledChain(last->self) ? last->self
@@ -79,7 +77,7 @@ HWND SetFocus(HWND hwnd) {
         if (g_active != top) {
             g_active = top;
             if (t->style & WS_VISIBLE)
-                drv::focusWindow(t->xid);
+                x11::window::focusWindow(t->xid);
         }
     }
     if (lookup(old))

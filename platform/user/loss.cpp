@@ -73,11 +73,11 @@ void closeDestroyedWindow(HWND lost) {
         return;
     // The notices of one destruction come one window at a time, children first: the rest of
     // the tree is asked about, so that what is gone is named and not destroyed again.
-    if (!w->xidGone && x11::drv::destroyedElsewhere(w->xid))
+    if (!w->xidGone && x11::window::destroyedElsewhere(w->xid))
         markGone(hwnd);
     else
         for (HWND child : std::vector<HWND>(w->children))
-            if (Wnd* c = lookup(child); c && !c->xidGone && x11::drv::destroyedElsewhere(c->xid))
+            if (Wnd* c = lookup(child); c && !c->xidGone && x11::window::destroyedElsewhere(c->xid))
                 markGone(child);
     if (!w->owner) {
         g_lostWindow = true;

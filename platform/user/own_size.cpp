@@ -52,7 +52,8 @@ void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* la
     std::fprintf(stderr,
                  "%s: at %d dpi the window would be %d x %d, larger than the screen (%d x "
                  "%d): it is laid out at %d dpi instead\n",
-                 program_invocation_short_name, set, int(wanted.x), int(wanted.y), screenCx, screenCy, low);
+                 program_invocation_short_name, set, int(wanted.x), int(wanted.y), screenCx,
+                 screenCy, low);
 }
 
 void keepOwnSize(HWND hwnd, int width, int height) {
@@ -67,7 +68,7 @@ void keepOwnSize(HWND hwnd, int width, int height) {
         return; // asked back once already: the manager insists
     w->imposedCx = width;
     w->imposedCy = height;
-    x11::drv::resizeWindow(w->xid, w->clientWidth(), w->clientHeight());
+    x11::window::resizeWindow(w->xid, w->clientWidth(), w->clientHeight());
 }
 
 void paintBeyondLayout(HWND hwnd, const RECT& exposed) {

@@ -110,7 +110,7 @@ void EndPaint(HWND, const PAINTSTRUCT* ps) {
 
 HDC GetDC(HWND hwnd) {
     if (hwnd == 0)
-        return gdi::createWindowContext(x11::drv::rootWindow());
+        return gdi::createWindowContext(x11::window::rootWindow());
     Wnd* w = lookup(hwnd);
     return w ? gdi::createWindowContext(w->xid) : HDC(0);
 }

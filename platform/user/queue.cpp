@@ -17,8 +17,6 @@
 namespace user {
 namespace {
 
-namespace drv = x11::drv;
-
 struct QueuedMsg {
     MSG msg;
     unsigned mods = 0;    // modifiers held when the input happened
@@ -53,8 +51,8 @@ void pushInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, unsigned m
 }
 
 WPARAM mouseKeys(unsigned mods, bool leftDown) {
-    return WPARAM((leftDown ? MK_LBUTTON : 0) | ((mods & drv::MOD_SHIFT) ? MK_SHIFT : 0) |
-                  ((mods & drv::MOD_CONTROL) ? MK_CONTROL : 0));
+    return WPARAM((leftDown ? MK_LBUTTON : 0) | ((mods & x11::window::MOD_SHIFT) ? MK_SHIFT : 0) |
+                  ((mods & x11::window::MOD_CONTROL) ? MK_CONTROL : 0));
 }
 
 bool g_leftDown = false;
@@ -66,12 +64,12 @@ bool g_leftDown = false;
 // Only top-level windows of the layer select keys, so a key for an X window that is no longer
 // known was delivered to one that has gone since (the box that the key before it ended): it is
 // queued all the same, without a window, and goes to the focus as well.
-void onKey(const drv::Event& ev) {
+void onKey(const x11::window::Event& ev) {
     if (ev.vk == 0 && ev.ch == 0)
         return;
     HWND top = topLevelOf(windowOfXid(ev.window));
-    bool down = ev.kind == drv::EventKind::KeyDown;
-    bool alt = (ev.mods & drv::MOD_ALT) || (down && ev.vk == VK_MENU);
+    bool down = ev.kind == x11::window::EventKind::KeyDown;
+    bool alt = (ev.mods & x11::window::MOD_ALT) || (down && ev.vk == VK_MENU);
     UINT message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     DWORD lParam = 1u | (DWORD(ev.keycode & 0xFF) << 16) | (alt ? 1u << 29 : 0u);
     if (!down)
@@ -94,11 +92,11 @@ bool routeKey(QueuedMsg& q) {
     return true;
 }
 
-void onButton(const drv::Event& ev) {
+void onButton(const x11::window::Event& ev) {
     HWND hwnd = windowOfXid(ev.window);
     if (ev.button != 1 || !hwnd)
         return;
-    bool down = ev.kind == drv::EventKind::ButtonDown;
+    bool down = ev.kind == x11::window::EventKind::ButtonDown;
     g_leftDown = down;
     g_cursor = POINT{std::int16_t(ev.rootX), std::int16_t(ev.rootY)};
     if (!isEnabledChain(hwnd))
@@ -110,7 +108,7 @@ void onButton(const drv::Event& ev) {
               MAKELONG(WORD(ev.x), WORD(ev.y)), ev.mods);
 }
 
-void onMotion(const drv::Event& ev) {
+void onMotion(const x11::window::Event& ev) {
     HWND hwnd = windowOfXid(ev.window);
     g_cursor = POINT{std::int16_t(ev.rootX), std::int16_t(ev.rootY)};
     if (!hwnd || !isEnabledChain(hwnd))
@@ -133,11 +131,11 @@ void requestClose(HWND hwnd) {
         pushInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
 }
 
-void onEvent(const drv::Event& ev) {
+void onEvent(const x11::window::Event& ev) {
     HWND hwnd = windowOfXid(ev.window);
     Wnd* w = lookup(hwnd);
     switch (ev.kind) {
-    case drv::EventKind::Exposure: {
+    case x11::window::EventKind::Exposure: {
         RECT r{std::int16_t(ev.x), std::int16_t(ev.y), std::int16_t(ev.x + ev.width),
                std::int16_t(ev.y + ev.height)};
         invalidate(hwnd, &r, true);
@@ -145,24 +143,24 @@ void onEvent(const drv::Event& ev) {
             paintBeyondLayout(hwnd, r);
         break;
     }
-    case drv::EventKind::KeyDown:
-    case drv::EventKind::KeyUp: onKey(ev); break;
-    case drv::EventKind::ButtonDown:
-    case drv::EventKind::ButtonUp: onButton(ev); break;
-    case drv::EventKind::Motion: onMotion(ev); break;
-    case drv::EventKind::CloseRequest: requestClose(hwnd); break;
-    case drv::EventKind::Mapped:
+    case x11::window::EventKind::KeyDown:
+    case x11::window::EventKind::KeyUp: onKey(ev); break;
+    case x11::window::EventKind::ButtonDown:
+    case x11::window::EventKind::ButtonUp: onButton(ev); break;
+    case x11::window::EventKind::Motion: onMotion(ev); break;
+    case x11::window::EventKind::CloseRequest: requestClose(hwnd); break;
+    case x11::window::EventKind::Mapped:
         if (w && w->isTopLevel()) {
             w->viewable = true;
             if (hwnd == GetActiveWindow())
-                drv::focusWindow(w->xid);
+                x11::window::focusWindow(w->xid);
         }
         break;
-    case drv::EventKind::Unmapped:
+    case x11::window::EventKind::Unmapped:
         if (w)
             w->viewable = false;
         break;
-    case drv::EventKind::Moved:
+    case x11::window::EventKind::Moved:
         if (w && w->isTopLevel()) {
             w->x = ev.x;
             w->y = ev.y;
@@ -170,20 +168,20 @@ void onEvent(const drv::Event& ev) {
                 keepOwnSize(hwnd, ev.width, ev.height);
         }
         break;
-    case drv::EventKind::Focused:
+    case x11::window::EventKind::Focused:
         if (w && w->isTopLevel() && w->enabled())
             requestActivation(hwnd);
         break;
-    case drv::EventKind::Destroyed: noteDestroyedElsewhere(hwnd); break;
-    case drv::EventKind::Nothing: break;
+    case x11::window::EventKind::Destroyed: noteDestroyedElsewhere(hwnd); break;
+    case x11::window::EventKind::Nothing: break;
     }
 }
 
 // Reads every waiting X event without blocking; activation changes, which send messages, are
 // applied once the reading is done.
 void readEvents() {
-    drv::Event ev;
-    while (drv::nextEvent(&ev))
+    x11::window::Event ev;
+    while (x11::window::nextEvent(&ev))
         onEvent(ev);
     HWND signalled = 0;
     if (takeCloseSignal(&signalled))
@@ -258,7 +256,7 @@ unsigned charOfVirtualKey(WPARAM vk, bool shift) {
 } // namespace
 
 bool keyShiftDown() {
-    return (g_mods & drv::MOD_SHIFT) != 0;
+    return (g_mods & x11::window::MOD_SHIFT) != 0;
 }
 
 } // namespace user
@@ -291,7 +289,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     if (!msg)
         return FALSE;
     while (!PeekMessage(msg, hwnd, first, last, PM_REMOVE))
-        drv::waitForEvents(-1);
+        x11::window::waitForEvents(-1);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -333,9 +331,9 @@ void PostQuitMessage(int exitCode) {
 short GetKeyState(int vk) {
     bool down = false;
     switch (vk) {
-    case VK_SHIFT: down = g_mods & drv::MOD_SHIFT; break;
-    case VK_CONTROL: down = g_mods & drv::MOD_CONTROL; break;
-    case VK_MENU: down = g_mods & drv::MOD_ALT; break;
+    case VK_SHIFT: down = g_mods & x11::window::MOD_SHIFT; break;
+    case VK_CONTROL: down = g_mods & x11::window::MOD_CONTROL; break;
+    case VK_MENU: down = g_mods & x11::window::MOD_ALT; break;
     default: down = vk >= 0 && vk < 256 && g_vkDown[std::size_t(vk)]; break;
     }
     return down ? short(0x8000) : short(0);

@@ -43,7 +43,7 @@ void onContinue(int) {
 void openWakePipe() {
     if (g_wake[0] >= 0 || pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    x11::drv::wakeOn(g_wake[0]);
+    x11::window::wakeOn(g_wake[0]);
 }
 
 // Only the handler writes to the pipe, and only once it has set g_signalled: until then there

@@ -137,19 +137,19 @@ int PlatformServerCpu() {
     return processorOfStat(line);
 }
 
-void PlatformSetTickSource(DWORD (*source)()) {
+void TestingSetTickSource(DWORD (*source)()) {
     g_tickSource = source;
 }
 
-void PlatformSetSysColor(int index, COLORREF color) {
+void TestingSetSysColor(int index, COLORREF color) {
     if (index >= 0 && index < kColorCount)
         g_colors[size_t(index)] = color & 0xFFFFFF;
 }
 
-void PlatformResetSysColors() {
+void TestingResetSysColors() {
     g_colors = kStandardColors;
 }
 
-void PlatformSetBorderMetric(int pixels) {
+void TestingSetBorderMetric(int pixels) {
     g_borderOverride = pixels > 0 ? pixels : 0;
 }

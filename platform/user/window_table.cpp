@@ -57,6 +57,6 @@ const std::vector<HWND>& windowsInCreationOrder() {
 
 } // namespace user
 
-int UserLiveWindows() {
+int TestingLiveWindows() {
     return user::g_windows.live();
 }

@@ -14,7 +14,7 @@ namespace user {
 namespace {
 
 void sendTopLevelHints(Wnd* w) {
-    x11::drv::TopLevelHints h{};
+    x11::window::TopLevelHints h{};
     h.title = w->text.c_str();
     h.width = w->cx;
     h.height = w->cy;
@@ -24,11 +24,11 @@ void sendTopLevelHints(Wnd* w) {
     Wnd* owner = lookup(w->owner);
     h.transientFor = owner ? owner->xid : 0;
     h.modal = w->modal;
-    x11::drv::setTopLevelHints(w->xid, h);
+    x11::window::setTopLevelHints(w->xid, h);
     const std::uint32_t* argb = nullptr;
     int iw = 0, ih = 0;
     if (w->cls && iconPixels(w->cls->icon, &argb, &iw, &ih))
-        x11::drv::setIcon(w->xid, argb, iw, ih);
+        x11::window::setIcon(w->xid, argb, iw, ih);
 }
 
 void invalidateTree(HWND hwnd) {
@@ -75,7 +75,7 @@ void releaseWindow(HWND hwnd) {
     if (w->ownsFont && w->font)
         DeleteObject(w->font);
     gdi::windowGone(w->xid); // a context still open on it must not name it any more
-    x11::drv::destroyWindow(w->xid, w->xidGone);
+    x11::window::destroyWindow(w->xid, w->xidGone);
     unmapXid(w->xid);
     freeWnd(hwnd);
 }
@@ -86,7 +86,7 @@ void releaseWindow(HWND hwnd) {
 // screen readers, a terminal watching the readouts) can read what it shows.
 static void publishControlText(const Wnd& w) {
     if (!w.isTopLevel())
-        x11::drv::setName(w.xid, w.text.c_str());
+        x11::window::setName(w.xid, w.text.c_str());
 }
 
 HWND createWindow(const CreateParams& p) {
@@ -122,8 +122,8 @@ HWND createWindow(const CreateParams& p) {
     w->font = p.font;
     if (cls->ownSize)
         cls->ownSize(w);
-    w->xid = x11::drv::createWindow(parent ? parent->xid : 0, w->x + w->border, w->y + w->border,
-                                    w->clientWidth(), w->clientHeight());
+    w->xid = x11::window::createWindow(parent ? parent->xid : 0, w->x + w->border, w->y + w->border,
+                                       w->clientWidth(), w->clientHeight());
     mapXid(w->xid, self);
     if (parent) {
         parent->children.push_back(self);
@@ -166,13 +166,13 @@ void showWindowNow(HWND hwnd, bool show, bool iconic) {
     if (show) {
         invalidateTree(hwnd); // what becomes visible is painted, parents first
         if (iconic)
-            x11::drv::iconifyWindow(w->xid); // maps it iconic when it was not mapped yet
+            x11::window::iconifyWindow(w->xid); // maps it iconic when it was not mapped yet
         else
-            x11::drv::mapWindow(w->xid);
+            x11::window::mapWindow(w->xid);
         if (w->isTopLevel())
             setActiveTopLevel(hwnd);
     } else {
-        x11::drv::unmapWindow(w->xid);
+        x11::window::unmapWindow(w->xid);
         w->viewable = false;
     }
 }
@@ -215,7 +215,7 @@ BOOL DestroyWindow(HWND hwnd) {
         return FALSE; // gone, or already on its way (a handler inside its own destruction)
     w->destroying = true;
     if (w->isTopLevel() && (w->style & WS_VISIBLE) && !w->xidGone)
-        x11::drv::unmapWindow(w->xid); // nothing of a dying window stays on the screen
+        x11::window::unmapWindow(w->xid); // nothing of a dying window stays on the screen
     SendMessage(hwnd, WM_DESTROY, 0, 0);
     destroyDependents(hwnd);
     releaseWindow(hwnd);
@@ -234,14 +234,14 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         if (w->isTopLevel())
             w->style |= WS_MINIMIZE;
         if (wasVisible && w->isTopLevel())
-            x11::drv::iconifyWindow(w->xid);
+            x11::window::iconifyWindow(w->xid);
         else
             showWindowNow(hwnd, true, w->isTopLevel());
         break;
     default:
         w->style &= ~WS_MINIMIZE;
         if (wasVisible && w->isTopLevel())
-            x11::drv::mapWindow(w->xid); // restores an iconified window
+            x11::window::mapWindow(w->xid); // restores an iconified window
         showWindowNow(hwnd, true);
         break;
     }
@@ -274,7 +274,7 @@ void SetWindowText(HWND hwnd, const char* text) {
         return; // the same text again shows nothing new: nothing to tell the server
     w->text = text ? text : "";
     if (w->isTopLevel() && w->shownOnce)
-        x11::drv::setTitle(w->xid, w->text.c_str());
+        x11::window::setTitle(w->xid, w->text.c_str());
     publishControlText(*w);
     if (w->cls->textChanged)
         w->cls->textChanged(hwnd);

@@ -176,7 +176,7 @@ unsigned long colorOf(unsigned long pixel) {
     return channel(g_red) | channel(g_green) << 8 | channel(g_blue) << 16;
 }
 
-bool open(const char* name) {
+bool startup(const char* name) {
     if (g_display)
         return true;
     Display* dpy = connect(name);
@@ -204,7 +204,7 @@ bool open(const char* name) {
     return true;
 }
 
-void close() {
+void shutdown() {
     if (!g_display)
         return;
     endErrorWatch();

@@ -22,8 +22,8 @@ Registry<XftFont*> g_fonts;
 std::map<Id, XftFont*> g_measuring;
 Registry<XftDraw*> g_targets;
 
-// The faces of the old system's dialogs and its system font are sans-serif faces with
-// Helvetica's metrics; these families share those metrics and are tried first, in this order.
+// The dialog templates' "Helv" and the system font are sans-serif faces with Helvetica's
+// metrics; these families share those metrics and are tried first, in this order.
 const char* const kHelveticaLike[] = {"Helvetica",   "Liberation Sans", "Arimo",
                                       "Nimbus Sans", "Nimbus Sans L",   "Arial"};
 

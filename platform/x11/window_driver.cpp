@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace x11::drv {
+namespace x11::window {
 namespace {
 
 Cursor g_arrow = 0;
@@ -267,4 +267,4 @@ void waitForEvents(int timeoutMs) {
     // whose I/O error handler ends the process; nothing here loops on a dead socket.
 }
 
-} // namespace x11::drv
+} // namespace x11::window

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace x11::drv {
+namespace x11::window {
 
 // What a top-level window tells the window manager.
 struct TopLevelHints {
@@ -105,4 +105,4 @@ void waitForEvents(int timeoutMs);
 // A descriptor that also ends the wait when readable (-1: none); the caller drains it.
 void wakeOn(int fd);
 
-} // namespace x11::drv
+} // namespace x11::window

@@ -16,7 +16,7 @@
 #include <array>
 #include <cstring>
 
-namespace x11::drv {
+namespace x11::window {
 namespace {
 
 // Virtual-key codes of the keys the layer knows, by their unshifted keysym.
@@ -384,4 +384,4 @@ bool nextEvent(Event* out) {
     return false;
 }
 
-} // namespace x11::drv
+} // namespace x11::window

@@ -123,9 +123,12 @@ void OpenAboutTimes(HWND hwndMain, HWND hwndCloser, int times) {
 struct Counts {
     int brushes, pens, bitmaps, fonts, dcs, windows;
     static Counts now() {
-        return {GdiLiveObjects(GdiKind::Brush),  GdiLiveObjects(GdiKind::Pen),
-                GdiLiveObjects(GdiKind::Bitmap), GdiLiveObjects(GdiKind::Font),
-                GdiLiveObjects(GdiKind::DC),     UserLiveWindows()};
+        return {TestingLiveObjects(TestingObjectKind::Brush),
+                TestingLiveObjects(TestingObjectKind::Pen),
+                TestingLiveObjects(TestingObjectKind::Bitmap),
+                TestingLiveObjects(TestingObjectKind::Font),
+                TestingLiveObjects(TestingObjectKind::DC),
+                TestingLiveWindows()};
     }
     bool operator==(const Counts&) const = default;
 };

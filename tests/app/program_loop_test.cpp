@@ -6,7 +6,8 @@
 // Every run ends with WinMain returning 0 and the layer's objects back where they were.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
-// The layer's headers before any X header: Xlib's Font would otherwise clash with GdiKind::Font.
+// The layer's headers before any X header: Xlib's Font would otherwise clash with
+// TestingObjectKind::Font.
 #include "resources.h"
 #include "torvane.h"
 #include "winsys_testing.h"
@@ -43,7 +44,7 @@ int nStoppedMs = 0;
 int nContextsAtRest = 0;
 std::function<void(int)> onTick;
 DWORD CountingTicks() {
-    if (GdiLiveObjects(GdiKind::DC) < nContextsAtRest + 2)
+    if (TestingLiveObjects(TestingObjectKind::DC) < nContextsAtRest + 2)
         return DWORD(nTicks + nStoppedMs);
     int n = nTicks++;
     if (onTick)
@@ -89,16 +90,17 @@ struct LiveCounts {
     bool operator==(const LiveCounts&) const = default;
 };
 LiveCounts Live() {
-    return {{GdiLiveObjects(GdiKind::Brush), GdiLiveObjects(GdiKind::Pen),
-             GdiLiveObjects(GdiKind::Bitmap), GdiLiveObjects(GdiKind::Font),
-             GdiLiveObjects(GdiKind::DC)},
-            UserLiveWindows()};
+    return {
+        {TestingLiveObjects(TestingObjectKind::Brush), TestingLiveObjects(TestingObjectKind::Pen),
+         TestingLiveObjects(TestingObjectKind::Bitmap), TestingLiveObjects(TestingObjectKind::Font),
+         TestingLiveObjects(TestingObjectKind::DC)},
+        TestingLiveWindows()};
 }
 std::string Describe(const LiveCounts& c) {
     return "brushes " + std::to_string(c.gdi[0]) + ", pens " + std::to_string(c.gdi[1]) +
            ", bitmaps " + std::to_string(c.gdi[2]) + ", fonts " + std::to_string(c.gdi[3]) +
            ", contexts " + std::to_string(c.gdi[4]) + ", windows " +
-           std::to_string(UserLiveWindows());
+           std::to_string(TestingLiveWindows());
 }
 
 // The X window behind the main window: the top-level window of ours named by its title.
@@ -122,11 +124,11 @@ class ProgramLoop : public testing::Test {
         nStoppedMs = 0;
         hwndMain = 0;
         before = Live();
-        nContextsAtRest = GdiLiveObjects(GdiKind::DC);
-        PlatformSetTickSource(CountingTicks);
+        nContextsAtRest = TestingLiveObjects(TestingObjectKind::DC);
+        TestingSetTickSource(CountingTicks);
     }
     void TearDown() override {
-        PlatformSetTickSource(nullptr);
+        TestingSetTickSource(nullptr);
         onTick = nullptr;
         onFirstShow = nullptr;
         EXPECT_EQ(Live(), before) << "left behind: " << Describe(Live());

@@ -17,14 +17,14 @@ namespace {
 class DrawOnServer : public testing::Test {
   protected:
     void SetUp() override {
-        nBrushes = GdiLiveObjects(GdiKind::Brush);
-        nPens = GdiLiveObjects(GdiKind::Pen);
+        nBrushes = TestingLiveObjects(TestingObjectKind::Brush);
+        nPens = TestingLiveObjects(TestingObjectKind::Pen);
         CreateDrawingTools();
     }
     void TearDown() override {
         DeleteDrawingTools();
-        EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), nBrushes);
-        EXPECT_EQ(GdiLiveObjects(GdiKind::Pen), nPens);
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), nBrushes);
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Pen), nPens);
     }
     void Draw(Canvas& canvas, int phase, int i) {
         cxPicture = std::int16_t(canvas.width());
@@ -36,8 +36,8 @@ class DrawOnServer : public testing::Test {
 };
 
 TEST_F(DrawOnServer, ToolsAreSevenBrushesAndPensOfTheSlotColours) {
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), nBrushes + NUM_TOOLS);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Pen), nPens + NUM_TOOLS);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), nBrushes + NUM_TOOLS);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Pen), nPens + NUM_TOOLS);
     Canvas canvas(4 * NUM_TOOLS, 4, RGB(1, 2, 3));
     HGDIOBJ hbrOld = SelectObject(canvas.dc(), dtTools.hbr[0]);
     HGDIOBJ hpenOld = SelectObject(canvas.dc(), dtTools.hpen[0]);
@@ -121,15 +121,15 @@ TEST_F(DrawOnServer, ChargeColourFollowsThePhase) {
 // and none left over.
 TEST_F(DrawOnServer, BevelUsesSystemBorderAndShadow) {
     const COLORREF shadow = RGB(10, 20, 30), white = RGB(255, 255, 255), back = RGB(0, 0, 0);
-    PlatformSetBorderMetric(2);
-    PlatformSetSysColor(COLOR_BTNSHADOW, shadow);
+    TestingSetBorderMetric(2);
+    TestingSetSysColor(COLOR_BTNSHADOW, shadow);
     Canvas canvas(60, 50, back);
     RECT rc = {20, 10, 40, 26};
-    int nBefore = GdiLiveObjects(GdiKind::Brush);
+    int nBefore = TestingLiveObjects(TestingObjectKind::Brush);
     DrawBevel(canvas.dc(), &rc, 0, 1, 0);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), nBefore);
-    PlatformSetBorderMetric(0);
-    PlatformResetSysColors();
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), nBefore);
+    TestingSetBorderMetric(0);
+    TestingResetSysColors();
     EXPECT_EQ(rc.left, 20);
     EXPECT_EQ(rc.bottom, 26);
     std::vector<COLORREF> px = canvas.read();

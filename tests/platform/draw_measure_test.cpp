@@ -71,22 +71,22 @@ class Measure : public testing::Test {
         bQuitting = 0;
         bPhase = 1;
         rsStats = {};
-        nBitmaps = GdiLiveObjects(GdiKind::Bitmap);
+        nBitmaps = TestingLiveObjects(TestingObjectKind::Bitmap);
         hwndMain = CreateDialog(kInstance, "METER", 0, nullptr);
         ASSERT_TRUE(IsWindow(hwndMain));
         fixture::pump(hwndMain);
         CreateDrawingTools();
         CreateFrameBuffer(GetDlgItem(hwndMain, IDC_PICTURE));
-        PlatformSetTickSource(StepTicks);
+        TestingSetTickSource(StepTicks);
     }
     void TearDown() override {
-        PlatformSetTickSource(nullptr);
+        TestingSetTickSource(nullptr);
         DeleteFrameBuffer();
         DeleteDrawingTools();
         DestroyWindow(hwndMain);
         fixture::pump();
-        EXPECT_EQ(GdiLiveObjects(GdiKind::Bitmap), nBitmaps);
-        EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Bitmap), nBitmaps);
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
     }
     // The frame buffer's pixels, read from the server in one request.
     std::vector<COLORREF> FramePixels() const {
@@ -102,8 +102,8 @@ TEST_F(Measure, FrameBufferHasThePictureSizeAndStartsBlack) {
     EXPECT_GT(rc.right, 100);
     EXPECT_EQ(cxPicture, rc.right);
     EXPECT_EQ(cyPicture, rc.bottom);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Bitmap), nBitmaps + 1);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Bitmap), nBitmaps + 1);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
     std::vector<COLORREF> px = FramePixels();
     ASSERT_EQ(px.size(), size_t(cxPicture * cyPicture));
     EXPECT_EQ(std::count(px.begin(), px.end(), RGB(0, 0, 0)), long(px.size()));
@@ -114,7 +114,7 @@ TEST_F(Measure, FrameBufferHasThePictureSizeAndStartsBlack) {
 TEST_F(Measure, RevolutionTimesTwentyFramesAndShowsTheLast) {
     EXPECT_DOUBLE_EQ(RunRevolution(hwndMain), 3000.0);
     EXPECT_EQ(bPhase, 0);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
     std::vector<COLORREF> frame = FramePixels();
     EXPECT_NE(std::count(frame.begin(), frame.end(), rgbTool[CRIMSON]), 0);
     POINT pt = {0, 0};

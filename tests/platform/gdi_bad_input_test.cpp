@@ -25,9 +25,10 @@ struct Counts {
     bool operator==(const Counts&) const = default;
 };
 Counts Live() {
-    return {GdiLiveObjects(GdiKind::Brush), GdiLiveObjects(GdiKind::Pen),
-            GdiLiveObjects(GdiKind::Bitmap), GdiLiveObjects(GdiKind::Font),
-            GdiLiveObjects(GdiKind::DC)};
+    return {TestingLiveObjects(TestingObjectKind::Brush),
+            TestingLiveObjects(TestingObjectKind::Pen),
+            TestingLiveObjects(TestingObjectKind::Bitmap),
+            TestingLiveObjects(TestingObjectKind::Font), TestingLiveObjects(TestingObjectKind::DC)};
 }
 
 TEST(GdiBadInput, TheRemainingCallsRefuseZeroStaleAndForeignContexts) {

@@ -5,7 +5,7 @@
 
 #include "gdi/gdi_internal.h"
 #include "winsys.h"
-#include "winsys_testing.h" // before Xlib, whose Font type would shadow GdiKind::Font
+#include "winsys_testing.h" // before Xlib, whose Font type would shadow TestingObjectKind::Font
 #include "x11/display.h"
 
 #include "pixels.h" // after winsys_testing.h, since it brings in Xlib

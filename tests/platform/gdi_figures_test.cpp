@@ -420,7 +420,7 @@ TEST(GdiFigures, ContextsOfAWindowThatGoesDrawNothingMore) {
         gdi::releaseWindowContext(wdc);
     });
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
 }
 
 TEST(GdiFigures, GetPixelReadsTheBitmapAndRefusesPointsOutsideIt) {

@@ -22,8 +22,10 @@ int depthOf(x11::Id drawable) {
 }
 
 void expectNothingAlive() {
-    for (GdiKind k : {GdiKind::Brush, GdiKind::Pen, GdiKind::Bitmap, GdiKind::Font, GdiKind::DC})
-        EXPECT_EQ(GdiLiveObjects(k), 0) << int(k);
+    for (TestingObjectKind k :
+         {TestingObjectKind::Brush, TestingObjectKind::Pen, TestingObjectKind::Bitmap,
+          TestingObjectKind::Font, TestingObjectKind::DC})
+        EXPECT_EQ(TestingLiveObjects(k), 0) << int(k);
 }
 
 TEST(GdiObjects, SelectObjectReturnsWhatItReplaced) {
@@ -70,7 +72,7 @@ TEST(GdiObjects, StockObjectsExistAndSurviveDeleteObject) {
     RECT r{0, 0, 3, 3};
     FillRect(c.dc(), &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(GetPixel(c.dc(), 1, 1), RGB(255, 255, 255));
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), 0);
 }
 
 TEST(GdiObjects, ZeroStaleAndForeignHandlesAreRefused) {
@@ -128,12 +130,12 @@ TEST(GdiObjects, DeletingASelectedObjectIsDeferredUntilItIsDeselected) {
     HBRUSH brush = CreateSolidBrush(RGB(9, 9, 9));
     HGDIOBJ old = SelectObject(c.dc(), brush);
     EXPECT_TRUE(DeleteObject(brush));
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), 1); // still in use by the context
-    EXPECT_FALSE(DeleteObject(brush));            // but its handle is dead already
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), 1); // still in use by the context
+    EXPECT_FALSE(DeleteObject(brush));                          // but its handle is dead already
     EXPECT_EQ(SelectObject(c.dc(), brush), 0);
     Rectangle(c.dc(), 0, 0, 2, 2); // draws with it safely
     EXPECT_EQ(SelectObject(c.dc(), old), brush);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), 0);
 
     // A bitmap deleted while selected lives until its context is deleted.
     HDC dc = CreateCompatibleDC(c.dc());
@@ -143,9 +145,9 @@ TEST(GdiObjects, DeletingASelectedObjectIsDeferredUntilItIsDeselected) {
     EXPECT_TRUE(DeleteObject(bm));
     EXPECT_EQ(gdi::drawableOf(dc), pixmap);
     EXPECT_EQ(testgdi::xErrorsDuring([&] { Rectangle(dc, 0, 0, 5, 5); }), 0);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Bitmap), 2); // the canvas's and this one
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Bitmap), 2); // the canvas's and this one
     DeleteDC(dc);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Bitmap), 1);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Bitmap), 1);
 }
 
 TEST(GdiObjects, CompatibleBitmapsTakeTheDepthOfTheirContext) {
@@ -239,7 +241,7 @@ TEST(GdiObjects, ShutdownFreesEveryObjectStillAlive) {
     CreateFontIndirect(&lf);
     XSync(x11::display(), False);
     EXPECT_EQ(pixmapsOnServer(), before + 2);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 2);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 2);
 
     int gcsBefore = serverResources("GC");
     gdi::shutdown();

@@ -35,10 +35,10 @@ TEST(System, StandardColourScheme) {
     for (auto [index, color] : scheme)
         EXPECT_EQ(GetSysColor(index), color) << index;
 
-    PlatformSetSysColor(COLOR_BTNFACE, RGB(1, 2, 3));
+    TestingSetSysColor(COLOR_BTNFACE, RGB(1, 2, 3));
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(1, 2, 3));
     EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), RGB(128, 128, 128));
-    PlatformResetSysColors();
+    TestingResetSysColors();
     EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
     EXPECT_EQ(GetSysColor(-1), 0u);
     EXPECT_EQ(GetSysColor(21), 0u);
@@ -51,10 +51,10 @@ TEST(System, MetricsOfTheTestScreen) {
     EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
     EXPECT_EQ(GetSystemMetrics(SM_CYBORDER), 1); // the test server sets no Xft.dpi: 96
     EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 1);
-    PlatformSetBorderMetric(3);
+    TestingSetBorderMetric(3);
     EXPECT_EQ(GetSystemMetrics(SM_CYBORDER), 3);
     EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 3);
-    PlatformSetBorderMetric(0);
+    TestingSetBorderMetric(0);
     EXPECT_EQ(GetSystemMetrics(SM_CYBORDER), 1);
 }
 
@@ -67,12 +67,12 @@ TEST(System, TickCountIsMonotonicMillisecondsAndCanBeReplaced) {
     EXPECT_GE(DWORD(b - a), 30u); // never less than the time slept
     EXPECT_LT(DWORD(b - a), 60000u);
 
-    PlatformSetTickSource([] { return g_fakeTicks; });
+    TestingSetTickSource([] { return g_fakeTicks; });
     g_fakeTicks = 0xFFFFFFF0u;
     EXPECT_EQ(GetTickCount(), 0xFFFFFFF0u);
     g_fakeTicks += 0x20; // wraps
     EXPECT_EQ(GetTickCount(), 0x10u);
-    PlatformSetTickSource(nullptr);
+    TestingSetTickSource(nullptr);
     EXPECT_LT(DWORD(GetTickCount() - b), 60000u);
 }
 

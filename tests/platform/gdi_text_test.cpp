@@ -83,7 +83,7 @@ TEST(GdiText, DialogFacesResolveToAHelveticaMetricSansSerif) {
     ASSERT_TRUE(gdi::fontMetrics(cell, &tm));
     EXPECT_NEAR(tm.tmHeight, 20, 1);
     DeleteObject(cell);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Font), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Font), 0);
     EXPECT_EQ(gdi::screenDpi(), 96); // the test server sets no Xft.dpi
 }
 

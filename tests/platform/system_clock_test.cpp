@@ -21,7 +21,7 @@ TEST(SystemClock, MessagesAreDatedByTheTickCounter) {
     MSG msg;
     while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
     }
-    PlatformSetTickSource([] { return g_fakeTicks; });
+    TestingSetTickSource([] { return g_fakeTicks; });
     for (DWORD ticks : {123456u, 0xFFFFFFF0u}) {
         g_fakeTicks = ticks;
         ASSERT_TRUE(PostMessage(0, WM_USER + 1, 0, 0));
@@ -30,7 +30,7 @@ TEST(SystemClock, MessagesAreDatedByTheTickCounter) {
         EXPECT_EQ(msg.message, UINT(WM_USER + 1));
         EXPECT_EQ(msg.time, ticks);
     }
-    PlatformSetTickSource(nullptr);
+    TestingSetTickSource(nullptr);
 }
 
 TEST(SystemClock, MicrosecondsAndTicksAreOneClock) {

@@ -16,7 +16,7 @@ LRESULT PlainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST(DestroyWithOpenContext, ReleasingAfterwardsSendsNoBadRequest) {
     WNDCLASS wc{0, PlainProc, 0, 0, 1, 0, 0, 0, nullptr, "OpenContextTest"};
     ASSERT_TRUE(RegisterClass(&wc));
-    const int dcsBefore = GdiLiveObjects(GdiKind::DC);
+    const int dcsBefore = TestingLiveObjects(TestingObjectKind::DC);
     HWND hwnd =
         CreateWindow("OpenContextTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, 0, 0, 1, nullptr);
     ASSERT_NE(hwnd, 0);
@@ -36,5 +36,5 @@ TEST(DestroyWithOpenContext, ReleasingAfterwardsSendsNoBadRequest) {
         &step);
     EXPECT_EQ(error, 0);
     EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), dcsBefore);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), dcsBefore);
 }

@@ -330,9 +330,9 @@ class Dialogs : public ::testing::Test {
         g_closes = 0;
         g_twoCloses = false;
         g_box = BoxSeen{};
-        baseline_ = UserLiveWindows();
-        brushes_ = GdiLiveObjects(GdiKind::Brush);
-        fonts_ = GdiLiveObjects(GdiKind::Font);
+        baseline_ = TestingLiveWindows();
+        brushes_ = TestingLiveObjects(TestingObjectKind::Brush);
+        fonts_ = TestingLiveObjects(TestingObjectKind::Font);
         g_panelBrush = CreateSolidBrush(kPanelColor);
         panel_ = CreateDialog(kInstance, "Panel", 0, nullptr);
         ASSERT_TRUE(IsWindow(panel_));
@@ -342,10 +342,11 @@ class Dialogs : public ::testing::Test {
         DestroyWindow(panel_);
         fixture::pump();
         DeleteObject(g_panelBrush);
-        EXPECT_EQ(UserLiveWindows(), baseline_);
-        EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), brushes_); // the paints' brushes are gone
-        EXPECT_EQ(GdiLiveObjects(GdiKind::Font), fonts_);    // and the template's font
-        EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
+        EXPECT_EQ(TestingLiveWindows(), baseline_);
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush),
+                  brushes_); // the paints' brushes are gone
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Font), fonts_); // and the template's font
+        EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
     }
     HWND item(int id) const { return GetDlgItem(panel_, id); }
     // Base units of the dialog's font, measured independently of the layer's own conversion.
@@ -661,7 +662,7 @@ TEST_F(Dialogs, ModalBoxFromInsideAHandlerDisablesItsOwnerUntilEndDialog) {
 
     EXPECT_TRUE(IsWindowEnabled(panel_));
     EXPECT_EQ(GetFocus(), focusBefore);
-    EXPECT_EQ(UserLiveWindows(), baseline_ + 1 + int(std::size(kPanelItems)));
+    EXPECT_EQ(TestingLiveWindows(), baseline_ + 1 + int(std::size(kPanelItems)));
 }
 
 // Keys typed after the Enter that ends a modal box go where the focus is when they are taken:
@@ -781,7 +782,7 @@ TEST_F(Dialogs, ACloseRunInsideIsDialogMessageLeavesOnlyTheQuitMessage) {
     EXPECT_TRUE(pump());    // the loop goes on offering messages to the dead dialog, then quits
     EXPECT_FALSE(IsWindow(panel_));
     EXPECT_EQ(g_closes, 1);
-    EXPECT_EQ(UserLiveWindows(), baseline_);
+    EXPECT_EQ(TestingLiveWindows(), baseline_);
 }
 
 } // namespace

@@ -78,13 +78,13 @@ class Windows : public ::testing::Test {
         g_watch.clear();
         g_destroyOnClose = false;
         g_paintColor = kNoPaint;
-        baseline_ = UserLiveWindows();
+        baseline_ = TestingLiveWindows();
     }
     void TearDown() override {
         for (HWND h : made_)
             DestroyWindow(h);
         fixture::pump();
-        EXPECT_EQ(UserLiveWindows(), baseline_);
+        EXPECT_EQ(TestingLiveWindows(), baseline_);
     }
     HWND top(int x, int y, int cx, int cy, HWND owner = 0) {
         HWND h =
@@ -381,8 +381,8 @@ TEST_F(Windows, PaintIsClippedToTheInvalidAreaAndErasesWithTheClassBrush) {
     DeleteObject(green);
     EXPECT_EQ(ReleaseDC(h, hdc), 1);
     EXPECT_EQ(fixture::screenPixel(430, 130), RGB(0, 255, 0));
-    EXPECT_EQ(GdiLiveObjects(GdiKind::DC), 0);
-    EXPECT_EQ(GdiLiveObjects(GdiKind::Brush), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
+    EXPECT_EQ(TestingLiveObjects(TestingObjectKind::Brush), 0);
 }
 
 } // namespace

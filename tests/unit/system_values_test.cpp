@@ -11,9 +11,9 @@ TEST(SystemValues, WithoutADisplayMetricsTakeTheirDefaults) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 0);
     EXPECT_EQ(GetSystemMetrics(SM_CYBORDER), 1);
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
-    PlatformSetBorderMetric(2);
+    TestingSetBorderMetric(2);
     EXPECT_EQ(GetSystemMetrics(SM_CXBORDER), 2);
-    PlatformSetBorderMetric(0);
+    TestingSetBorderMetric(0);
     EXPECT_EQ(GetSysColor(COLOR_WINDOWFRAME), RGB(0, 0, 0));
     // Drawing objects need no display; contexts do.
     HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));

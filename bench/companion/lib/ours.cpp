@@ -24,7 +24,7 @@ int g_contextsAtRest = 0; // drawing contexts alive between frames
 // also dates messages: only the readings made while a frame holds its two contexts are noted.
 DWORD noteTick() {
     std::uint64_t ns = monotonicNanos();
-    if (GdiLiveObjects(GdiKind::DC) < g_contextsAtRest + 2)
+    if (TestingLiveObjects(TestingObjectKind::DC) < g_contextsAtRest + 2)
         return DWORD(ns / 1'000'000u);
     g_ticks.push_back(ns);
     if (g_ticks.size() == 2 && g_atFirstFrame)
@@ -76,10 +76,10 @@ bool OursRunner::turn(int runner, long revolution, std::vector<FrameSample>& fra
     std::uint64_t start = monotonicNanos();
     pumpAll();
     std::uint64_t pumped = monotonicNanos();
-    g_contextsAtRest = GdiLiveObjects(GdiKind::DC);
-    PlatformSetTickSource(noteTick);
+    g_contextsAtRest = TestingLiveObjects(TestingObjectKind::DC);
+    TestingSetTickSource(noteTick);
     MeasureStep(hwndMain_);
-    PlatformSetTickSource(nullptr);
+    TestingSetTickSource(nullptr);
     std::uint64_t end = monotonicNanos();
     g_atFirstFrame = nullptr;
     if (g_ticks.size() != 40)
