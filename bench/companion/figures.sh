@@ -56,6 +56,10 @@ for n in ("ours", "minimal", "xlib", "cairo"):
 row("ours loop outside the timed stretch, % of loop time",
     lambda p: spread(p["loop"]["untimed_share"], 1, 100))
 row("ours readout step, us per revolution", lambda p: spread(p["loop"]["readout_step_us"]))
+row("ours again (its second turn in a row) pooled speed, rpm",
+    lambda p: "%.0f" % p["ours_again"]["ours"]["pooled_rpm"])
+row("ours again, loop outside the timed stretch, % of all its time",
+    lambda p: "%.1f" % (100 * p["ours_again"]["loop"]["untimed_share_of_all"]))
 for k in ("minimal", "xlib", "cairo"):
     row("ratio ours / %s (paired rounds)" % k, lambda p: spread(p["ratios"]["ours_" + k], 3))
 tail = [
