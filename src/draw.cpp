@@ -81,11 +81,14 @@ void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps) 
                           GdiCloseFrame, GdiGetTicks,    GdiDrawFrame,  GdiCopyFrame};
 }
 
+// The timed ticks of the latest revolution, for the run's totals.
+static unsigned long long qwRevolutionTicks = 0;
+
 double RunRevolution(HWND hwndMain) {
     GdiRevolution rev;
     RevolutionOps ops;
     BindRevolutionOps(&rev, hwndMain, &ops);
-    return TimeRevolution(&ops);
+    return TimeRevolutionIn(&ops, double(dwTicksPerMs), &qwRevolutionTicks);
 }
 
 // A revolution during which the process was stopped and continued has the stop inside its
@@ -93,18 +96,14 @@ double RunRevolution(HWND hwndMain) {
 void MeasureStep(HWND hwndMain) {
     StartRecording();
     UINT nResumed = PlatformResumeCount();
-    GdiRevolution rev;
-    RevolutionOps ops;
-    BindRevolutionOps(&rev, hwndMain, &ops);
-    unsigned long long qwElapsed;
-    double dSpeed = TimeRevolutionIn(&ops, double(dwTicksPerMs), &qwElapsed);
+    double dSpeed = RunRevolution(hwndMain);
     if (PlatformResumeCount() != nResumed)
         return;
     ReadoutUpdate update;
     UpdateReadoutStats(&rsStats, dSpeed, bQuitting, &update);
     if (bQuitting)
         return; // the window may be gone: nothing more is counted or shown
-    CountRevolution(&rtTotals, qwElapsed);
+    CountRevolution(&rtTotals, qwRevolutionTicks);
     for (int n = 0; n < update.nTexts; ++n) {
         SetWindowText(GetDlgItem(hwndMain, update.text[n].idControl), update.text[n].szText);
         NoteReadout(&rtTotals, update.text[n].idControl, update.text[n].szText);
