@@ -53,6 +53,10 @@ if [ "$(id -u)" -eq 0 ]; then
   printf '#!/bin/sh\n[ "$1" = -n ] && exit 1\necho "sudo $*"\n' >"$tmp/bin/sudo"
   chmod 755 "$tmp/bin" "$tmp/bin/sudo"
   chmod -R a+rX "$tmp/lists"
+  # The user runs a copy: the source tree may lie below a folder only root can enter.
+  cp "$script" "$tmp/install-deps"
+  chmod 755 "$tmp/install-deps"
+  script=$tmp/install-deps
   as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups env PATH="$tmp/bin:$PATH" "$@"; }
 
   out=$(as_user bash "$script" present fake </dev/null 2>&1)
