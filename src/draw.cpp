@@ -94,7 +94,6 @@ double RunRevolution(HWND hwndMain) {
 // A revolution during which the process was stopped and continued has the stop inside its
 // timed stretches: it is dropped as a revolution cut short is, and changes nothing.
 void MeasureStep(HWND hwndMain) {
-    StartRecording();
     UINT nResumed = PlatformResumeCount();
     double dSpeed = RunRevolution(hwndMain);
     if (PlatformResumeCount() != nResumed)

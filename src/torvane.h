@@ -195,9 +195,13 @@ void FormatRecord(const RunTotals* pTotals, const char* szKind, double dElapsed,
 BOOL LimitReached(const RunLimits* pLimits, const RunTotals* pTotals, double dElapsed);
 
 // The window-system half, called by MeasureStep between revolutions: the CPU samples (at most
-// one every 10 ms), the record once a second, the close once a limit is reached.
-void StartRecording(); // before every revolution; the first call starts the run's clock
+// one every 10 ms), the record once a second, the close once a limit is reached. The record's
+// timer (IDT_RECORD on the main window, handled by RecordTimer) brings the record and the
+// limits on time also while no revolution runs.
+#define IDT_RECORD 1
+void StartRecording(HWND hwndMain); // as the main loop begins: the run's clock starts
 void RecordStep(HWND hwndMain);
+void RecordTimer(HWND hwndMain);
 void PrintRecord(const char* szKind);
 
 // ---------------------------------------------------------------------------------------------

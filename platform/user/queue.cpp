@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The message queue: X events become messages (keys and mouse to the window that takes them,
 // exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
-// out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also DispatchMessage,
-// TranslateMessage and the key state; SendMessage is in send.cpp, the focus and activation in
-// focus.cpp.
-// Start at PeekMessage.
+// out posted messages first, then input, then WM_PAINT, then WM_TIMER, then WM_QUIT. Also
+// DispatchMessage, TranslateMessage and the key state; SendMessage is in send.cpp, the focus and
+// activation in focus.cpp. Start at PeekMessage.
 #include "user_internal.h"
 
 #include "x11/window_driver.h"
@@ -272,6 +271,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         return TRUE;
     if (findPaint(msg, hwnd, first, last))
         return TRUE; // stays until the window is validated
+    if (takeTimer(msg, hwnd, first, last, rm))
+        return TRUE;
     // The quit message is only made when there is one: the clock is read for its time alone.
     if (!g_quit || hwnd != 0)
         return FALSE;
@@ -289,7 +290,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     if (!msg)
         return FALSE;
     while (!PeekMessage(msg, hwnd, first, last, PM_REMOVE))
-        x11::window::waitForEvents(-1);
+        x11::window::waitForEvents(msUntilTimer(hwnd, first, last));
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 

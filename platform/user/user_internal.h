@@ -161,6 +161,13 @@ BackgroundBrush classBackground(HBRUSH background, int sysColor);
 // The answer of `to` to WM_CTLCOLOR for `from` of `type`: a brush, or 0 for the default.
 HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type);
 
+// Timers (timers.cpp). takeTimer: a WM_TIMER for a timer due now that matches the filter (as
+// PeekMessage's), starting its next period when `remove`. msUntilTimer: milliseconds until the
+// next such timer falls due, 0 when one is due, -1 when there is none.
+bool takeTimer(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove);
+int msUntilTimer(HWND hwnd, UINT first, UINT last);
+void killTimersOf(HWND hwnd);
+
 bool keyShiftDown(); // queue.cpp: Shift as of the last key message removed from the queue
 
 // Signals (signals.cpp). True once after a termination signal, with the window it should close, as

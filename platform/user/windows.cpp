@@ -72,6 +72,7 @@ void releaseWindow(HWND hwnd) {
             invalidateBorder(w);
     }
     forgetWindow(hwnd);
+    killTimersOf(hwnd);
     if (w->ownsFont && w->font)
         DeleteObject(w->font);
     gdi::windowGone(w->xid); // a context still open on it must not name it any more

@@ -15,7 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::linesOf;
@@ -454,5 +457,132 @@ TEST(Hostile, AScreenNumberTheServerDoesNotHaveIsRefused) {
         std::vector<std::string> lines = linesOf(program.errorOutput());
         ASSERT_EQ(lines.size(), 1u) << program.errorOutput();
         EXPECT_NE(lines[0].find("\"" + c.name + "\""), std::string::npos) << lines[0];
+    }
+}
+
+namespace {
+
+// The program run with `options`, its standard output (the record) in a file of its own.
+class RecordedRun {
+  public:
+    explicit RecordedRun(const std::vector<std::string>& options) {
+        char name[] = "/tmp/torvane-hostile-record-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path_ = name;
+        std::vector<std::string> argv{"/bin/sh", "-c",  "out=$1; shift; exec \"$@\" >\"$out\"",
+                                      "sh",      path_, TORVANE_EXE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        process_ = std::make_unique<testsupport::Process>(argv, testsupport::displayName());
+    }
+    ~RecordedRun() { unlink(path_.c_str()); }
+    testsupport::Process& process() { return *process_; }
+    // The record's lines of one kind ("tick", "end"), as written so far.
+    std::vector<std::string> lines(const std::string& kind) const {
+        std::ifstream in(path_);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(kind + " ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+  private:
+    std::string path_;
+    std::unique_ptr<testsupport::Process> process_;
+};
+
+// The number after " name=" in a record line; -1 when the field is not there.
+double recordField(const std::string& line, const std::string& name) {
+    std::size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::atof(line.c_str() + at + name.size() + 2);
+}
+
+// The CPU time a process has used, user and system, in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2)); // after the command name
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) // fields 14 and 15: utime, stime
+        if (n >= 14)
+            ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Alt+A for `main`: pressed through XTEST as a person would, or sent by another client as key
+// events of its own making (XSendEvent), which an unattended run may get from anyone.
+void altA(testsupport::XClient& x, Window main, bool sent) {
+    if (!sent) {
+        x.key(XK_a, {XK_Alt_L});
+        return;
+    }
+    Display* dpy = x.display();
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent ev{};
+        ev.xkey.type = type;
+        ev.xkey.display = dpy;
+        ev.xkey.window = main;
+        ev.xkey.root = DefaultRootWindow(dpy);
+        ev.xkey.state = Mod1Mask;
+        ev.xkey.keycode = XKeysymToKeycode(dpy, XK_a);
+        ev.xkey.same_screen = True;
+        XSendEvent(dpy, main, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+    }
+    x.sync();
+}
+
+// A second viewable top-level window of the program's title (the About box), waited for.
+Window waitForBox(testsupport::XClient& x, Window main, double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.01) {
+        for (Window w : x.topLevels()) {
+            XWindowAttributes wa{};
+            if (w != main && x.name(w) == app::kTitle &&
+                XGetWindowAttributes(x.display(), w, &wa) && wa.map_state == IsViewable)
+                return w;
+        }
+        app::sleepFor(0.01);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A timed run with the About box open, opened by a person's Alt+A or by one another client
+// sent, ends on time all the same: the box ends, the window closes, status 0, and the tick
+// lines go on once a second while nothing is measured. The box's loop sleeps meanwhile: the
+// program uses next to no CPU time. The end may come later than the limit only by the time
+// the program takes to wake and close, which is far below the second allowed here; without
+// the record's timer the run never ends while the box is open.
+TEST(Hostile, ATimedRunEndsOnTimeWhileTheAboutBoxIsOpen) {
+    const double kSeconds = 2;
+    for (bool sent : {false, true}) {
+        SCOPED_TRACE(sent ? "Alt+A sent by another client" : "Alt+A pressed");
+        RecordedRun run({"--print", "--seconds", "2"});
+        testsupport::XClient x(testsupport::displayName().c_str());
+        Window main = x.waitForWindow(app::kTitle, 10, run.process().pid());
+        ASSERT_NE(main, 0u);
+        altA(x, main, sent);
+        ASSERT_NE(waitForBox(x, main, 5), 0u) << "Alt+A did not open the About box";
+        const std::size_t ticksBefore = run.lines("tick").size();
+        const double cpuBefore = cpuSeconds(run.process().pid());
+        app::sleepFor(0.5);
+        const double cpuUsed = cpuSeconds(run.process().pid()) - cpuBefore;
+
+        ASSERT_EQ(run.process().wait(10), 0) << "the limit did not end the run";
+        EXPECT_EQ(run.process().errorOutput(), "");
+        EXPECT_LT(cpuUsed, 0.1) << "the box's loop spun";
+        std::vector<std::string> ticks = run.lines("tick"), end = run.lines("end");
+        ASSERT_EQ(end.size(), 1u);
+        const double elapsed = recordField(end[0], "elapsed");
+        EXPECT_GE(elapsed, kSeconds);
+        EXPECT_LT(elapsed, kSeconds + 1) << end[0];
+        ASSERT_GT(ticks.size(), ticksBefore) << "no tick line while the box was open";
+        for (std::size_t i = ticksBefore; i < ticks.size(); ++i)
+            EXPECT_EQ(recordField(ticks[i], "revolutions"), recordField(end[0], "revolutions"))
+                << "measured while the box was open: " << ticks[i];
+        EXPECT_FALSE(x.exists(main));
     }
 }
