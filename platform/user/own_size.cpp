@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A top-level window keeps the size its layout gave it. Another client's resize, or a window
-// manager that passes one through, is answered by asking for the window's own size again; a
-// size imposed all the same (a manager that refuses) is asked back only once, so that the two
-// never trade requests in a loop. Meanwhile the area beyond the layout shows the window's
-// background instead of whatever lay beneath.
+// A window keeps the place and size its layout gave it. Another client's resize of a top-level
+// window, or a window manager that passes one through, is answered by asking for the window's
+// own size again; a size imposed all the same (a manager that refuses) is asked back only once,
+// so that the two never trade requests in a loop. Meanwhile the area beyond the layout shows
+// the window's background instead of whatever lay beneath. A control moved or resized by
+// another client is asked back to its own place and size in the same way.
 #include "user_internal.h"
 
 #include "winsys_system.h"
@@ -69,6 +70,19 @@ void keepOwnSize(HWND hwnd, int width, int height) {
     w->imposedCx = width;
     w->imposedCy = height;
     x11::window::resizeWindow(w->xid, w->clientWidth(), w->clientHeight());
+}
+
+// The server tells only of a change, so the layer's own request back is answered by no notice
+// (the X window of an empty client area is 1 x 1), and a client that redirects the dialog's
+// children and keeps its own geometry makes none either: nothing here can trade requests.
+void keepOwnPlace(HWND hwnd, int x, int y, int width, int height) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->xidGone || w->isTopLevel())
+        return;
+    const int ownX = w->x + w->border, ownY = w->y + w->border;
+    const int ownCx = std::max(w->clientWidth(), 1), ownCy = std::max(w->clientHeight(), 1);
+    if (x != ownX || y != ownY || width != ownCx || height != ownCy)
+        x11::window::moveResizeWindow(w->xid, ownX, ownY, ownCx, ownCy);
 }
 
 void paintBeyondLayout(HWND hwnd, const RECT& exposed) {

@@ -167,6 +167,9 @@ void onEvent(const x11::window::Event& ev) {
                 keepOwnSize(hwnd, ev.width, ev.height);
         }
         break;
+    case x11::window::EventKind::ChildMoved:
+        keepOwnPlace(hwnd, ev.x, ev.y, ev.width, ev.height);
+        break;
     case x11::window::EventKind::Focused:
         if (w && w->isTopLevel() && w->enabled())
             requestActivation(hwnd);

@@ -178,6 +178,9 @@ bool takeCloseSignal(HWND* target);
 // Own size (own_size.cpp). A top-level window's X window has been configured to width x height:
 // a size the layer did not ask for is asked back, once for each size imposed.
 void keepOwnSize(HWND hwnd, int width, int height);
+// A child's X window is at x, y in its parent with width x height: a place or size the layer did
+// not ask for is asked back.
+void keepOwnPlace(HWND hwnd, int x, int y, int width, int height);
 // Paints the part of an exposed area of a top-level window that lies beyond its layout (while
 // it has a size imposed from outside) in the window's background.
 void paintBeyondLayout(HWND hwnd, const RECT& exposed);

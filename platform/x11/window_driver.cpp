@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace x11::window {
@@ -24,7 +25,8 @@ namespace {
 
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
-int g_wakeFd = -1; // see wakeOn
+int g_wakeFd = -1;                     // see wakeOn
+std::unordered_set<Window> g_children; // the child windows made and not yet destroyed
 
 Cursor arrowCursor() {
     if (g_arrowOwner != display()) {
@@ -79,6 +81,8 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
         Atom del = atoms().wmDeleteWindow;
         XSetWMProtocols(dpy, w, &del, 1);
         setClassHint(w);
+    } else {
+        g_children.insert(w);
     }
     noteWindow(w, true);
     return Id(w);
@@ -87,6 +91,7 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
 // A window another client destroyed stays known as the layer's until the server has got past
 // the requests sent so far: their errors may still be on their way, and are not faults.
 void destroyWindow(Id window, bool alreadyGone) {
+    g_children.erase(Window(window));
     if (alreadyGone) {
         noteReleased(Window(window));
         return;
@@ -249,6 +254,10 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
 
 Id rootWindow() {
     return Id(x11::rootWindow());
+}
+
+bool isChildWindow(Id window) {
+    return g_children.count(Window(window)) != 0;
 }
 
 void wakeOn(int fd) {

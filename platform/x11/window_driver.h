@@ -35,6 +35,8 @@ enum class EventKind {
     Unmapped,     // `window` was unmapped (iconified by the window manager, or hidden)
     Moved,        // x, y: a top-level window's client area moved on the screen; width, height:
                   // the size it has now (0 when the event does not tell)
+    ChildMoved,   // x, y (relative to the parent), width, height: a child window's place and
+                  // size as the server has them now
     Focused,      // the X input focus arrived at a top-level window
     Destroyed,    // another client destroyed the top-level `window` (and with it its children)
 };
@@ -94,6 +96,9 @@ void pointerEntered(Id window);
 
 // The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
+// Whether `window` is a child window made by createWindow and not destroyed since (event
+// reading asks this; the window half need not).
+bool isChildWindow(Id window);
 
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.

@@ -264,12 +264,28 @@ bool askRootPosition(Window window, Event* out) {
     return true;
 }
 
+// A child's real configure says where it is in its parent's client area, which is all the
+// window half needs; a sent one says nothing.
+bool translateChildConfigure(const XConfigureEvent& c, Event* out) {
+    if (c.send_event)
+        return false;
+    out->kind = EventKind::ChildMoved;
+    out->window = Id(c.window);
+    out->x = c.x;
+    out->y = c.y;
+    out->width = c.width;
+    out->height = c.height;
+    return true;
+}
+
 // A real configure is relative to the parent, which is a frame once a window manager has
 // reparented the window: the server is asked where the client area is. A configure another
 // client sent (a window manager's notice of a move, or anyone's) says nothing the layer takes
 // on trust: it only has the server asked for the place, and its size is not used.
 bool translateConfigure(XEvent& ev, Event* out) {
     XConfigureEvent& c = ev.xconfigure;
+    if (isChildWindow(Id(c.window)))
+        return translateChildConfigure(c, out);
     if (!askRootPosition(c.window, out))
         return false;
     if (!c.send_event) {

@@ -586,3 +586,79 @@ TEST(Hostile, ATimedRunEndsOnTimeWhileTheAboutBoxIsOpen) {
         EXPECT_FALSE(x.exists(main));
     }
 }
+
+namespace {
+
+// A window's place in its parent and its size, as the server has them.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+Geometry geometryOf(Display* dpy, Window w) {
+    Window root;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth);
+    return {x, y, int(width), int(height)};
+}
+
+// The main window's pixels that show nothing that changes as the motor turns: everything but
+// the picture and the insides of the three readouts, which are set to 0.
+std::vector<unsigned long> stillPanel(Program& program, testsupport::XClient& x) {
+    Display* dpy = x.display();
+    Geometry main = geometryOf(dpy, program.mainWindow());
+    std::vector<unsigned long> pixels =
+        x.colors(program.mainWindow(), 0, 0, main.width, main.height);
+    if (pixels.size() != std::size_t(main.width) * std::size_t(main.height))
+        return {};
+    for (app::Control c : {app::PICTURE, app::FASTEST, app::AVERAGE, app::CURRENT}) {
+        Geometry g = geometryOf(dpy, program.control(c));
+        for (int row = std::max(g.y, 0); row < std::min(g.y + g.height, main.height); ++row)
+            for (int col = std::max(g.x, 0); col < std::min(g.x + g.width, main.width); ++col)
+                pixels[std::size_t(row) * std::size_t(main.width) + std::size_t(col)] = 0;
+    }
+    return pixels;
+}
+
+} // namespace
+
+// Another client moves and resizes a readout, or a button, over the panel: the control is soon
+// back at its own place and size, and the panel looks as it did before, its wells, labels and
+// buttons all painted again where the control lay meanwhile.
+TEST(Hostile, AControlMovedOrResizedByAnotherClientIsAskedBack) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    Display* dpy = other.display();
+    const std::vector<unsigned long> before = stillPanel(program, other);
+    ASSERT_FALSE(before.empty());
+    for (app::Control c : {app::CURRENT, app::EXIT, app::ABOUT}) {
+        SCOPED_TRACE(c == app::CURRENT ? "a readout" : c == app::EXIT ? "Exit" : "About");
+        Window control = program.control(c);
+        const Geometry own = geometryOf(dpy, control);
+        XMoveResizeWindow(dpy, control, own.x / 3, own.y / 2, unsigned(own.width * 2),
+                          unsigned(own.height + 20));
+        other.sync();
+        bool back = false;
+        for (double waited = 0; waited < 3 && !(back = geometryOf(dpy, control) == own);
+             waited += 0.01)
+            app::sleepFor(0.01);
+        Geometry now = geometryOf(dpy, control);
+        EXPECT_TRUE(back) << "at " << now.x << ", " << now.y << ", " << now.width << " x "
+                          << now.height;
+        std::size_t differ = before.size();
+        for (double waited = 0; waited < 3 && differ > 0; waited += 0.02) {
+            std::vector<unsigned long> after = stillPanel(program, other);
+            differ = after.size() == before.size() ? 0 : before.size();
+            for (std::size_t i = 0; i < after.size() && i < before.size(); ++i)
+                differ += after[i] != before[i];
+            if (differ > 0)
+                app::sleepFor(0.02);
+        }
+        EXPECT_EQ(differ, 0u) << "pixels of the panel unlike before";
+    }
+    ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 3)) << "the meter stopped";
+    program.x().requestClose(program.mainWindow());
+    EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "");
+}
