@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
+#include <functional>
 
 namespace user {
 namespace {
@@ -31,8 +32,20 @@ BackgroundBrush backgroundOf(HWND hwnd, HDC hdc) {
 } // namespace
 
 // A layout grows with the resolution (fonts, dialog units and borders all follow it), so the
-// largest resolution that fits is found by halving the range between the smallest one taken
-// (24 dpi) and the one set. At the smallest one the window is used as it comes out.
+// largest resolution at which one fits is found by halving the range between the smallest one
+// taken (24 dpi) and `highest`, at which it does not fit.
+int largestFittingDpi(int highest, const std::function<bool(int dpi)>& fits) {
+    constexpr int kSmallest = 24;
+    int low = std::min(kSmallest, highest), high = highest; // fits at low (or low is the
+                                                            // smallest), not at high
+    while (high - low > 1) {
+        int mid = low + (high - low) / 2;
+        (fits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+// At the smallest resolution the window is used as it comes out.
 void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout) {
     const int screenCx = x11::draw::screenWidth(), screenCy = x11::draw::screenHeight();
     const int set = x11::draw::screenDpi();
@@ -40,15 +53,12 @@ void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* la
     POINT wanted = extentAt(layout);
     if (screenCx <= 0 || screenCy <= 0 || fits(wanted))
         return;
-    constexpr int kSmallest = 24;
-    int low = kSmallest, high = set; // the window fits at low (or low is the smallest), not at high
-    while (high - low > 1) {
-        int mid = low + (high - low) / 2;
-        x11::lowerResourceDpi(mid);
+    int low = largestFittingDpi(set, [&](int dpi) {
+        x11::lowerResourceDpi(dpi);
         bool ok = fits(extentAt(layout));
         x11::lowerResourceDpi(set);
-        (ok ? low : high) = mid;
-    }
+        return ok;
+    });
     x11::lowerResourceDpi(low);
     std::fprintf(stderr,
                  "%s: at %d dpi the window would be %d x %d, larger than the screen (%d x "

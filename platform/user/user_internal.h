@@ -8,6 +8,7 @@
 #include "x11/xid.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,9 @@ void paintBeyondLayout(HWND hwnd, const RECT& exposed);
 // window on the screen, laid out at the resolution in force) lies beyond the screen, the
 // resolution is lowered to the largest at which the window fits, with one line saying so.
 void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout);
+// The largest resolution from 24 dpi up to `highest` (where a layout does not fit) at which
+// `fits` holds; 24 when it holds at none.
+int largestFittingDpi(int highest, const std::function<bool(int dpi)>& fits);
 
 // Dialog manager (dialog.cpp).
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

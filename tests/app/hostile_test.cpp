@@ -662,3 +662,46 @@ TEST(Hostile, AControlMovedOrResizedByAnotherClientIsAskedBack) {
     EXPECT_EQ(program.process().wait(5), 0);
     EXPECT_EQ(program.process().errorOutput(), "");
 }
+
+// Where the main window fits the screen only at a lowered resolution (Xft.dpi 960 on 1024 x
+// 768, or a screen of 160 x 120 at 96 dpi), the About box, wider than the main window, fits
+// as well: it opens wholly on the screen with all its controls inside it, shows its version,
+// ends on Enter, and adds no line to the one about the main window.
+TEST(Hostile, TheAboutBoxFitsAScreenTheMainWindowWasFittedTo) {
+    struct Case {
+        const char* screen;
+        int dpi; // Xft.dpi, 0 for none
+    };
+    for (const Case& c : {Case{"1024x768x24", 960}, Case{"160x120x24", 0}}) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.dpi ? c.dpi : 96) + " dpi");
+        testsupport::Xvfb server(c.screen);
+        ASSERT_FALSE(server.display().empty()) << server.error();
+        testsupport::XClient x(server.display().c_str());
+        if (c.dpi) {
+            std::string db = "Xft.dpi:\t" + std::to_string(c.dpi) + "\n";
+            XChangeProperty(x.display(), DefaultRootWindow(x.display()), XA_RESOURCE_MANAGER,
+                            XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(db.data()), int(db.size()));
+            x.sync();
+        }
+        Program program(server.display());
+        ASSERT_TRUE(program.start()) << program.process().errorOutput();
+        ScreenBox box;
+        ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, x.display(), &box));
+        EXPECT_GT(box.width, 0);
+        for (Window control : x.children(program.aboutBox())) {
+            Geometry g = geometryOf(x.display(), control);
+            EXPECT_TRUE(g.x >= 0 && g.y >= 0 && g.x + g.width <= box.width &&
+                        g.y + g.height <= box.height)
+                << x.name(control) << " at " << g.x << ", " << g.y << ", " << g.width << " x "
+                << g.height << " in a box of " << box.width << " x " << box.height;
+        }
+        EXPECT_NE(x.findChild(program.aboutBox(), "1.1"), 0u) << "no version shown";
+        program.x().key(XK_Return);
+        EXPECT_TRUE(program.waitForAbout(false));
+        program.x().requestClose(program.mainWindow());
+        EXPECT_EQ(program.process().wait(5), 0);
+        EXPECT_EQ(linesOf(program.process().errorOutput()).size(), 1u)
+            << program.process().errorOutput();
+    }
+}
