@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // X events into the plain records of window_driver.h: one translator per X event type in a
-// table (ReparentNotify and ConfigureNotify both become the client area's screen position), the
-// keysym to virtual-key mapping, auto-repeat detection, and focus requests with the FocusIn events
-// they cause. Start at nextEvent.
+// table (ReparentNotify and ConfigureNotify both become a top-level client area's screen
+// position; a child's ConfigureNotify its place in its parent), the keysym to virtual-key
+// mapping, auto-repeat detection, and focus requests with the FocusIn events they cause. Start at
+// nextEvent.
 #include "x11/window_driver.h"
 
 #include "winsys_user.h"
