@@ -43,6 +43,7 @@ class Timers : public ::testing::Test {
     }
 };
 
+// Only lower bounds of time are checked: a loaded machine may wake the wait late, never early.
 TEST_F(Timers, ATimerWakesAWaitingGetMessageNeverEarlyAndYieldsToPostedMessages) {
     HWND h = window();
     ASSERT_NE(h, 0);
@@ -67,13 +68,16 @@ TEST_F(Timers, ATimerWakesAWaitingGetMessageNeverEarlyAndYieldsToPostedMessages)
     DestroyWindow(h);
 }
 
+// A timer set again starts afresh; the queue's filter applies to timers; a window's timers go
+// with it; SetTimer refuses what it cannot do.
 TEST_F(Timers, ATimerGoesWithItsWindowAndSetTimerRefusesWhatItCannotDo) {
     HWND h = window(), other = window();
     ASSERT_TRUE(SetTimer(h, 1, 10, nullptr));
     ASSERT_TRUE(SetTimer(other, 2, 10, nullptr));
+    ASSERT_TRUE(SetTimer(other, 2, 60000, nullptr)); // set again: a new period from now
     sleepMs(30);
     EXPECT_TRUE(timerWaiting(h));
-    EXPECT_FALSE(PeekMessage(nullptr, h, 0, 0, PM_NOREMOVE));
+    EXPECT_FALSE(timerWaiting(other)) << "the first period kept, or another window's timer";
     MSG m;
     EXPECT_FALSE(PeekMessage(&m, h, WM_USER, WM_USER, PM_NOREMOVE)) << "outside the filter";
     DestroyWindow(h);
