@@ -57,9 +57,10 @@ build-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # On the desktop's display when there is one, else on a private Xvfb, printing the readouts.
+# Ctrl+C reaches make too, which then reports an interrupt and ends with 130 however the
+# program closed: `sh make.sh run` runs the program outside make and ends with its exit code.
 run: torvane
-	@if [ -n "$$DISPLAY" ]; then $(BUILD)/src/torvane; \
-	else bash scripts/with-xvfb bash scripts/run-headless $(BUILD)/src/torvane $(SECONDS); fi
+	@bash scripts/run $(BUILD)/src/torvane $(SECONDS)
 
 test: test-plain test-asan
 
