@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Torvane: `make run` to see it, `make test` to prove it, `make package` to ship it. Each one
-# installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/).
+# installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/);
+# `sh make.sh TARGET` does the same on a machine that has no make yet.
 # Plain `make` builds everything and installs nothing: `make deps` installs what it needs.
 MAKEFLAGS += --no-print-directory
 BUILD         ?= build
