@@ -24,10 +24,11 @@ cd "$(dirname "$0")"
 bash scripts/install-deps run
 [ "$target" = run ] || exec make "$target" "$@"
 
-# The two variables of the run, taken as make takes them: the command line over the
-# environment over the default.
+# The two variables of the run, as make takes them: the command line over the environment
+# over the default. SECONDS only from the command line: in bash, which may run this file too,
+# it counts the seconds since the shell started.
 build=${BUILD:-build}
-seconds=${SECONDS:-0}
+seconds=0
 for arg in "$@"; do
   case $arg in
     BUILD=*) build=${arg#BUILD=} ;;
