@@ -25,6 +25,8 @@ namespace {
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
 int g_wakeFd = -1; // see wakeOn
+// The program's command line for WM_COMMAND; Xlib takes it as writable strings, and only reads.
+std::vector<char*> g_command;
 
 Cursor arrowCursor() {
     if (g_arrowOwner != display()) {
@@ -192,7 +194,11 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
     XSizeHints size{};
     // The place is the program's own choice (PPosition), which a window manager may overrule;
     // USPosition would claim the user asked for it and stack every instance on the same spot.
-    size.flags = PPosition | PMinSize | PMaxSize;
+    // Where the user did ask (-geometry) it is USPosition, with the gravity of the corner the
+    // place counts from, so that a manager puts that corner of its frame there.
+    size.flags = (h.userPlaced ? USPosition | PWinGravity : PPosition) | PMinSize | PMaxSize;
+    size.win_gravity = h.fromRight ? (h.fromBottom ? SouthEastGravity : NorthEastGravity)
+                                   : (h.fromBottom ? SouthWestGravity : NorthWestGravity);
     size.x = h.x;
     size.y = h.y;
     size.min_width = size.max_width = int(clampSize(h.width));
@@ -223,6 +229,9 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
         XSetWMClientMachine(dpy, w, &machine);
     }
 
+    if (!h.transientFor && !g_command.empty())
+        XSetCommand(dpy, w, g_command.data(), int(g_command.size()));
+
     Atom type = h.transientFor ? a.typeDialog : a.typeNormal;
     setAtomProperty(w, a.netWmWindowType, &type, 1);
     if (h.transientFor)
@@ -249,6 +258,12 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
 
 Id rootWindow() {
     return Id(x11::rootWindow());
+}
+
+void setCommand(int argc, const char* const* argv) {
+    g_command.clear();
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        g_command.push_back(const_cast<char*>(argv[i]));
 }
 
 void wakeOn(int fd) {
