@@ -29,17 +29,19 @@ void addResourceLine(const char* line) {
 // units all follow one reading.
 void readResourceDefaults(Display* dpy) {
     const char* value = XGetDefault(dpy, "Xft", "dpi");
-    // The connection frees this one with its own: XGetDefault has marked the connection's
-    // database as its own to free, and setting one where there was none keeps that mark.
+    // A database read from the user's resources takes the lines where it is: setting it again
+    // would free it, since XGetDefault has marked it as the connection's own to free. Where
+    // there was none, the one set here keeps that mark, and the connection frees it with its own.
     XrmDatabase db = XrmGetDatabase(dpy);
-    if (!db || !g_lines.empty()) {
-        if (!db)
-            db = XrmGetStringDatabase("");
-        for (const char* line : g_lines)
-            XrmPutLineResource(&db, line);
+    bool none = !db;
+    if (none)
+        db = XrmGetStringDatabase("");
+    for (const char* line : g_lines)
+        XrmPutLineResource(&db, line);
+    if (none)
         XrmSetDatabase(dpy, db);
+    if (!g_lines.empty())
         value = XGetDefault(dpy, "Xft", "dpi");
-    }
     double dpi = value ? std::atof(value) : 0.0;
     g_dpi = g_readDpi = dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
 }

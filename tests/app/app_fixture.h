@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -33,14 +34,16 @@ inline void sleepFor(double seconds) {
     nanosleep(&t, nullptr);
 }
 
-// The program runs with --print, its record read through a pipe, unless its standard output
-// is among the descriptors closed at its start; it then has no count of revolutions.
+// The program runs with `options` and --print, its record read through a pipe, unless its
+// standard output is among the descriptors closed at its start; it then has no count of
+// revolutions.
 class Program {
   public:
     explicit Program(const std::string& display = testsupport::displayName(),
                      const std::vector<std::string>& env = {},
-                     const std::vector<int>& closedDescriptors = {})
-        : process_(arguments(closedDescriptors), display, env, closedDescriptors, true),
+                     const std::vector<int>& closedDescriptors = {},
+                     const std::vector<std::string>& options = {})
+        : process_(arguments(closedDescriptors, options), display, env, closedDescriptors, true),
           x_(std::make_unique<testsupport::XClient>(display.c_str())),
           record_(process_.outputFd()) {}
 
@@ -114,11 +117,14 @@ class Program {
     void disconnect() { x_.reset(); }
 
   private:
-    static std::vector<std::string> arguments(const std::vector<int>& closedDescriptors) {
-        for (int fd : closedDescriptors)
-            if (fd == 1)
-                return {TORVANE_EXE};
-        return {TORVANE_EXE, "--print"};
+    static std::vector<std::string> arguments(const std::vector<int>& closedDescriptors,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> argv{TORVANE_EXE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        if (std::find(closedDescriptors.begin(), closedDescriptors.end(), 1) ==
+            closedDescriptors.end())
+            argv.push_back("--print");
+        return argv;
     }
     // Waits until control `c` shows a text.
     bool shows(Control c, double seconds) {
