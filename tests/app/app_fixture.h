@@ -73,8 +73,8 @@ class Program {
     bool revolutionsAfter(long count, long more, double seconds = 60) {
         return count >= 0 && record_.waitFor(count + more, seconds) >= count + more;
     }
-    // True when the program printed no record line for `seconds` (more than one): no revolution
-    // ended in that time, or at most one just after the start of it.
+    // True when the program printed no record line for `seconds` (more than one): had it gone
+    // on turning for more than a second of them, a line would have come.
     bool stoodStillFor(double seconds) { return record_.silentFor(seconds); }
 
     // The About box: a second top-level window of this process with the same title.

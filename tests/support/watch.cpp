@@ -83,6 +83,20 @@ long TextWrites::waitFor(long count, double seconds) {
     return writes_;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point after(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+double secondsUntil(Clock::time_point end) {
+    return std::chrono::duration<double>(end - Clock::now()).count();
+}
+
+} // namespace
+
 bool RecordedRevolutions::take(double seconds) {
     if (fd_ < 0)
         return false;
@@ -114,10 +128,9 @@ long RecordedRevolutions::latest() {
 long RecordedRevolutions::next(double seconds) {
     latest();
     // A line begun before this call is not one printed after it.
-    long after = lines_ + (partial_.empty() ? 1 : 2);
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (lines_ < after) {
-        double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+    long wanted = lines_ + (partial_.empty() ? 1 : 2);
+    for (auto end = after(seconds); lines_ < wanted;) {
+        double left = secondsUntil(end);
         if (left <= 0 || !take(left))
             return -1;
     }
@@ -126,9 +139,8 @@ long RecordedRevolutions::next(double seconds) {
 
 long RecordedRevolutions::waitFor(long count, double seconds) {
     latest();
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (latest_ < count) {
-        double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+    for (auto end = after(seconds); latest_ < count;) {
+        double left = secondsUntil(end);
         if (left <= 0 || !take(left))
             break;
     }
@@ -138,9 +150,8 @@ long RecordedRevolutions::waitFor(long count, double seconds) {
 bool RecordedRevolutions::silentFor(double seconds) {
     latest();
     long before = lines_;
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+    for (auto end = after(seconds);;) {
+        double left = secondsUntil(end);
         if (left <= 0 || !take(left))
             return lines_ == before;
         if (lines_ != before)

@@ -51,8 +51,8 @@ class RecordedRevolutions {
     long next(double seconds);
     // Waits up to `seconds` for a line that counts at least `count`; the latest count.
     long waitFor(long count, double seconds);
-    // True when no line came within `seconds` of this call: no revolution ended meanwhile, or
-    // none more than a second after the one before.
+    // True when no line came within `seconds` of this call: had the program gone on turning for
+    // more than a second of them, a line would have come.
     bool silentFor(double seconds);
 
   private:
