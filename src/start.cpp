@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The start-up code: makes the process safe to run (descriptors 0-2 open, SIGPIPE ignored,
 // termination signals armed), answers the command line (-display, --help, --version), sets the
-// run's clock, record and limits, opens the display, hands the layer the program's resources and
+// run's clock, record and limits, hands the layer the X options (the window's place, resources,
+// the command itself), opens the display, hands the layer the program's resources and
 // calls WinMain with the program instance, no previous instance, an empty command line and the
 // normal show state; its result is the exit code, unless another client destroyed the main
 // window. A run that ended in order prints its last record when records were asked for.
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
     rlLimits.bPrint = cl.bPrint;
     rlLimits.lRevolutions = cl.lRevolutions;
     rlLimits.dSeconds = cl.dSeconds;
+    if (cl.bPlaced)
+        PlatformSetStartPosition(cl.xPlace, cl.yPlace, cl.fPlace);
+    for (int i = 0; i < cl.nResources; ++i)
+        PlatformAddResource(cl.alpszResources[i]);
+    PlatformSetCommand(argc, argv); // WM_COMMAND: how a session tool would start it again
     if (!PlatformOpenDisplay(cl.lpszDisplay))
         return 1;
     SetResourceTable(hInstance, g_Resources, g_nResources);

@@ -53,6 +53,7 @@ struct Wnd {
     bool viewable = false; // the X window is mapped (top-level windows)
     bool xidGone = false;  // another client destroyed the X window (or its top-level one)
     int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
+    int userPlace = -1; // top-level: the START_* edges of the place the user gave it; -1: none
     std::vector<BYTE> extra;
     bool hasInvalid = false;
     bool erase = false;
@@ -192,6 +193,10 @@ void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* la
 // The largest resolution from 24 dpi up to `highest` (where a layout does not fit) at which
 // `fits` holds; 24 when it holds at none.
 int largestFittingDpi(int highest, const std::function<bool(int dpi)>& fits);
+
+// The user's place for the main window (start_options.cpp): the first top-level window without
+// owner, its size known, takes it into x and y and userPlace.
+void placeAsAsked(Wnd* w);
 
 // Dialog manager (dialog.cpp).
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -4,29 +4,46 @@
 #include <X11/Xresource.h>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace x11 {
 namespace {
 
-int g_dpi = 96;     // in force
-int g_readDpi = 96; // as read from the resources
+int g_dpi = 96;                   // in force
+int g_readDpi = 96;               // as read from the resources
+std::vector<const char*> g_lines; // from the command line, in order
 
 } // namespace
+
+void addResourceLine(const char* line) {
+    if (line)
+        g_lines.push_back(line);
+}
 
 // While a connection has no resource database at all (no RESOURCE_MANAGER on the server and no
 // ~/.Xdefaults), every XGetDefault looks for the files again, and Xft asks for a dozen settings
 // at each font it matches. The first call reads them; when they hold nothing, an empty database
-// stands in, so that no later call reads a file. A resolution outside 24 to 960 dpi is taken
-// for a mistake: 96 then, as when none is set, so that borders, fonts and dialog units all
-// follow one reading.
+// stands in, so that no later call reads a file. The command line's lines go over what was read,
+// before Xft reads anything, so that its fonts follow them too. A resolution outside 24 to 960
+// dpi is taken for a mistake: 96 then, as when none is set, so that borders, fonts and dialog
+// units all follow one reading.
 void readResourceDefaults(Display* dpy) {
     const char* value = XGetDefault(dpy, "Xft", "dpi");
+    // A database read from the user's resources takes the lines where it is: setting it again
+    // would free it, since XGetDefault has marked it as the connection's own to free. Where
+    // there was none, the one set here keeps that mark, and the connection frees it with its own.
+    XrmDatabase db = XrmGetDatabase(dpy);
+    bool none = !db;
+    if (none)
+        db = XrmGetStringDatabase("");
+    for (const char* line : g_lines)
+        XrmPutLineResource(&db, line);
+    if (none)
+        XrmSetDatabase(dpy, db);
+    if (!g_lines.empty())
+        value = XGetDefault(dpy, "Xft", "dpi");
     double dpi = value ? std::atof(value) : 0.0;
     g_dpi = g_readDpi = dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
-    // The connection frees this one with its own: XGetDefault has marked the connection's
-    // database as its own to free, and setting one where there was none keeps that mark.
-    if (!XrmGetDatabase(dpy))
-        XrmSetDatabase(dpy, XrmGetStringDatabase(""));
 }
 
 void releaseResourceDefaults() {

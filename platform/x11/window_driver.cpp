@@ -27,6 +27,8 @@ Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
 int g_wakeFd = -1;                     // see wakeOn
 std::unordered_set<Window> g_children; // the child windows made and not yet destroyed
+// The program's command line for WM_COMMAND; Xlib takes it as writable strings, and only reads.
+std::vector<char*> g_command;
 
 Cursor arrowCursor() {
     if (g_arrowOwner != display()) {
@@ -197,7 +199,11 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
     XSizeHints size{};
     // The place is the program's own choice (PPosition), which a window manager may overrule;
     // USPosition would claim the user asked for it and stack every instance on the same spot.
-    size.flags = PPosition | PMinSize | PMaxSize;
+    // Where the user did ask (-geometry) it is USPosition, with the gravity of the corner the
+    // place counts from, so that a manager puts that corner of its frame there.
+    size.flags = (h.userPlaced ? USPosition | PWinGravity : PPosition) | PMinSize | PMaxSize;
+    size.win_gravity = h.fromRight ? (h.fromBottom ? SouthEastGravity : NorthEastGravity)
+                                   : (h.fromBottom ? SouthWestGravity : NorthWestGravity);
     size.x = h.x;
     size.y = h.y;
     size.min_width = size.max_width = int(clampSize(h.width));
@@ -227,6 +233,9 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
                               std::strlen(host)};
         XSetWMClientMachine(dpy, w, &machine);
     }
+
+    if (!h.transientFor && !g_command.empty())
+        XSetCommand(dpy, w, g_command.data(), int(g_command.size()));
 
     Atom type = h.transientFor ? a.typeDialog : a.typeNormal;
     setAtomProperty(w, a.netWmWindowType, &type, 1);
@@ -258,6 +267,12 @@ Id rootWindow() {
 
 bool isChildWindow(Id window) {
     return g_children.count(Window(window)) != 0;
+}
+
+void setCommand(int argc, const char* const* argv) {
+    g_command.clear();
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        g_command.push_back(const_cast<char*>(argv[i]));
 }
 
 void wakeOn(int fd) {

@@ -18,6 +18,8 @@ struct TopLevelHints {
     bool canMinimize;  // _MOTIF_WM_HINTS: minimise among the functions
     Id transientFor;   // WM_TRANSIENT_FOR and a dialog window type when not 0
     bool modal;        // _NET_WM_STATE_MODAL
+    bool userPlaced;   // x, y is the user's choice (USPosition), not the program's (PPosition)
+    bool fromRight, fromBottom; // the edges the user's place counts from: the window's gravity
 };
 
 // One X event in the terms the window half needs. (The names avoid Xlib's macros: None,
@@ -78,7 +80,8 @@ void iconifyWindow(Id window);
 void moveResizeWindow(Id window, int x, int y, int width, int height);
 // Resizes only, leaving the place to the window manager.
 void resizeWindow(Id window, int width, int height);
-// Sets every window-manager property of a top-level window; call before the first map.
+// Sets every window-manager property of a top-level window; call before the first map. A window
+// without owner also gets WM_COMMAND, when the command has been given (PlatformSetCommand).
 void setTopLevelHints(Id window, const TopLevelHints& hints);
 // Replaces the title of a top-level window (_NET_WM_NAME and WM_NAME, for window managers of
 // either kind).
@@ -99,6 +102,8 @@ Id rootWindow();
 // Whether `window` is a child window made by createWindow and not destroyed since (event
 // reading asks this; the window half need not).
 bool isChildWindow(Id window);
+// Keeps the program's command line (strings that live as long as the process) for WM_COMMAND.
+void setCommand(int argc, const char* const* argv);
 
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.

@@ -65,7 +65,7 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     std::string display = system.start(servers, dir);
     ASSERT_FALSE(display.empty()) << servers.error();
 
-    testsupport::Process program({TORVANE_EXE}, display);
+    testsupport::Process program({TORVANE_EXE, "--print"}, display, {}, {}, true);
     testsupport::XClient x(display.c_str());
     ASSERT_NE(x.display(), nullptr);
     Window main = x.waitForWindow(kTitle, 30, program.pid());
@@ -73,10 +73,10 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     std::vector<Window> controls = x.children(main);
     ASSERT_EQ(controls.size(), std::size_t(CONTROLS));
 
-    // A readout is written when its text changes: three new Current figures prove the program
-    // measuring; the Average and Fastest readouts come up with the tenth revolution.
-    testsupport::TextWrites current(x.display(), controls[CURRENT]);
-    EXPECT_GE(current.waitFor(3, 30), 3) << program.errorOutput();
+    // Three revolutions counted in the program's record prove it measuring; the Average and
+    // Fastest readouts come up with the tenth revolution.
+    testsupport::RecordedRevolutions record(program.outputFd());
+    EXPECT_GE(record.waitFor(3, 30), 3) << program.errorOutput();
     for (double waited = 0; waited < 30 && x.name(controls[FASTEST]).empty(); waited += 0.01)
         displays::sleepSeconds(0.01);
     EXPECT_TRUE(numberAbove0(x.name(controls[CURRENT]))) << x.name(controls[CURRENT]);
