@@ -75,7 +75,7 @@ class Program {
     }
     // True when the program printed no record line for `seconds` (more than one): had it gone
     // on turning for more than a second of them, a line would have come.
-    bool stoodStillFor(double seconds) { return record_.silentFor(seconds); }
+    bool stoodStillFor(double seconds) { return record_.stillFor(seconds); }
 
     // The About box: a second top-level window of this process with the same title.
     Window aboutBox() {

@@ -193,7 +193,7 @@ TEST(Storms, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
     for (int n = 0; n < 50; ++n)
         program.x().requestClose(program.mainWindow());
     program.x().key(XK_F4, {XK_Alt_L});
-    // A turning motor prints a record line every second.
+    // The record goes on once a second with the box open; its count must not grow.
     EXPECT_TRUE(program.stoodStillFor(2.5)) << "the motor turned behind the About box";
     EXPECT_TRUE(program.process().running());
     EXPECT_TRUE(program.x().exists(program.mainWindow()));

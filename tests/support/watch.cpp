@@ -147,14 +147,16 @@ long RecordedRevolutions::waitFor(long count, double seconds) {
     return latest_;
 }
 
-bool RecordedRevolutions::silentFor(double seconds) {
-    latest();
-    long before = lines_;
-    for (auto end = after(seconds);;) {
+bool RecordedRevolutions::stillFor(double seconds) {
+    auto end = after(seconds);
+    long first = next(seconds);
+    if (first < 0)
+        return true; // not a line: nothing turned, and nothing printed either
+    for (;;) {
         double left = secondsUntil(end);
         if (left <= 0 || !take(left))
-            return lines_ == before;
-        if (lines_ != before)
+            return latest_ == first;
+        if (latest_ != first)
             return false;
     }
 }

@@ -51,9 +51,10 @@ class RecordedRevolutions {
     long next(double seconds);
     // Waits up to `seconds` for a line that counts at least `count`; the latest count.
     long waitFor(long count, double seconds);
-    // True when no line came within `seconds` of this call: had the program gone on turning for
-    // more than a second of them, a line would have come.
-    bool silentFor(double seconds);
+    // True when every line printed within `seconds` of this call counts what the first of them
+    // counts (or none came): lines go on once a second while nothing turns, and a motor that
+    // went on turning for more than a second of them would have counted more.
+    bool stillFor(double seconds);
 
   private:
     // Takes what has arrived, waiting up to `seconds` for it; false when nothing came.
