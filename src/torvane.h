@@ -148,7 +148,9 @@ struct ReadoutUpdate {
 
 extern ReadoutStats rsStats;
 
-// Formats a speed as "%4.1f" with the readouts' rounding rule; never more than 9 characters.
+// Formats a speed as "%4.1f" with the readouts' rounding rule up to 99999.9, as whole rpm up to
+// 999999 and as whole thousands with a k ("1234k") beyond: never more than 7 characters for a
+// speed either clock yields, never more than 9 for any value.
 void FormatReadout(double dValue, char* szText, int cchText);
 void UpdateReadoutStats(ReadoutStats* pStats, double dSpeed, std::int16_t bQuit,
                         ReadoutUpdate* pUpdate);
