@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     ParseCommandLine(argc, argv, &cl);
     if (cl.nAction != CMD_RUN) // an answer for a standard output that was closed is not written
         return AnswerCommandLine(&cl, PlatformReopenedDescriptor(1) ? nullptr : stdout, stderr);
-    dwTicksPerMs = cl.nClock == CLOCK_US ? 1000 : 1;
-    ResetRunTotals(&rtTotals, double(dwTicksPerMs));
+    ResetRunTotals(&rtTotals, cl.nClock == CLOCK_US ? 1000.0 : 1.0); // the run's clock
     rlLimits.bPrint = cl.bPrint;
     rlLimits.lRevolutions = cl.lRevolutions;
     rlLimits.dSeconds = cl.dSeconds;

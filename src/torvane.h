@@ -113,14 +113,12 @@ struct GdiRevolution {
     MSG msg;
 };
 
-// Fills pOps with the revolution's operations on the main window's picture, as RunRevolution
-// runs them; a benchmark can run the same operations with a clock of its own.
-void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps);
-double RunRevolution(HWND hwndMain);
-
-// The clock that times the frames: 1 tick a millisecond (the tick counter, the default) or
-// 1000 (the microsecond clock). Set once by the start-up code, before WinMain.
-extern DWORD dwTicksPerMs;
+// Fills pOps with the revolution's operations on the main window's picture, timed by the clock
+// of dwTicksPerMs ticks a millisecond: 1 reads the tick counter, 1000 the microsecond clock.
+void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, DWORD dwTicksPerMs, RevolutionOps* pOps);
+// One revolution of the main window's picture timed by that clock; *pqwElapsed receives its
+// timed ticks, as TimeRevolutionIn gives them.
+double RunRevolution(HWND hwndMain, DWORD dwTicksPerMs, unsigned long long* pqwElapsed);
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: readout statistics.
@@ -163,7 +161,7 @@ struct RunTotals {
     long lRevolutions;                    // completed revolutions counted in the statistics
     long lAtFloor;                        // of them, those timed at one tick of the clock or less
     unsigned long long qwTimedTicks;      // timed ticks of all of them
-    double dTicksPerMs;                   // the clock's ticks in a millisecond
+    double dTicksPerMs;                   // the run's clock: 1 tick a ms, or 1000 (microseconds)
     int nCpu;                             // the CPU of the latest sample; -1 before any
     int nServerCpu;                       // the X server's CPU of the latest sample; -1: unknown
     long lSamples;                        // samples in which both CPUs were known

@@ -47,6 +47,7 @@ constexpr std::array<COLORREF, kColorCount> kStandardColors = {
 
 std::array<COLORREF, kColorCount> g_colors = kStandardColors;
 DWORD (*g_tickSource)() = nullptr;
+unsigned long long (*g_microsecondSource)() = nullptr;
 int g_borderOverride = 0;
 
 std::uint64_t monotonicMicroseconds() {
@@ -122,7 +123,7 @@ DWORD GetTickCount() {
 }
 
 unsigned long long PlatformMicroseconds() {
-    return monotonicMicroseconds();
+    return g_microsecondSource ? g_microsecondSource() : monotonicMicroseconds();
 }
 
 int PlatformServerCpu() {
@@ -139,6 +140,10 @@ int PlatformServerCpu() {
 
 void TestingSetTickSource(DWORD (*source)()) {
     g_tickSource = source;
+}
+
+void TestingSetMicrosecondSource(unsigned long long (*source)()) {
+    g_microsecondSource = source;
 }
 
 void TestingSetSysColor(int index, COLORREF color) {
