@@ -6,6 +6,7 @@
 #include "winsys_system.h"
 #include "winsys_testing.h"
 #include "x11/draw_driver.h"
+#include "x11/server.h"
 
 #include <array>
 #include <cmath>
@@ -57,14 +58,15 @@ std::uint64_t monotonicMicroseconds() {
 }
 
 // The /proc entry of the server's process, opened once and read again from its start for each
-// sample; -1 when there is none to read (a remote server, a peer the kernel does not name).
+// sample; -1 when there is none to read (a remote server, a relay or a launcher at the other end
+// of the socket, a peer the kernel does not name).
 int g_serverStat = -2; // -2: not looked for yet
 
 int serverStatFile() {
     if (g_serverStat != -2)
         return g_serverStat;
     g_serverStat = -1;
-    int pid = x11::draw::serverPid();
+    int pid = x11::serverPid();
     if (pid > 0) {
         char path[32];
         std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
@@ -124,6 +126,19 @@ DWORD GetTickCount() {
 
 unsigned long long PlatformMicroseconds() {
     return g_microsecondSource ? g_microsecondSource() : monotonicMicroseconds();
+}
+
+BOOL PlatformGetServerInfo(PLATFORMSERVERINFO* pInfo) {
+    x11::ServerIdentity id{};
+    if (!pInfo || !x11::serverIdentity(&id))
+        return FALSE;
+    std::snprintf(pInfo->szDisplay, sizeof pInfo->szDisplay, "%s", id.display ? id.display : "");
+    std::snprintf(pInfo->szVendor, sizeof pInfo->szVendor, "%s", id.vendor ? id.vendor : "");
+    pInfo->dwRelease = id.release;
+    pInfo->cxScreen = x11::draw::screenWidth();
+    pInfo->cyScreen = x11::draw::screenHeight();
+    pInfo->nDepth = x11::draw::screenDepth();
+    return TRUE;
 }
 
 int PlatformServerCpu() {
