@@ -101,6 +101,8 @@ double RunRevolution(HWND hwndMain, DWORD dwTicksPerMs, unsigned long long* pqwE
 void MeasureStep(HWND hwndMain) {
     StartRecording();
     UINT nResumed = PlatformResumeCount();
+    HWND hwndPicture = GetDlgItem(hwndMain, IDC_PICTURE);
+    UINT nUnobscured = PlatformUnobscuredSince(hwndPicture);
     unsigned long long qwElapsed;
     double dSpeed = RunRevolution(hwndMain, DWORD(rtTotals.dTicksPerMs), &qwElapsed);
     if (PlatformResumeCount() != nResumed)
@@ -109,7 +111,10 @@ void MeasureStep(HWND hwndMain) {
     UpdateReadoutStats(&rsStats, dSpeed, bQuitting, &update);
     if (bQuitting)
         return; // the window may be gone: nothing more is counted or shown
-    CountRevolution(&rtTotals, qwElapsed);
+    // A picture partly covered or off the screen shows less than is drawn, and the server may
+    // leave out what it does not show: such a revolution is not one of the screen's whole work.
+    BOOL bSeenWhole = nUnobscured != 0 && PlatformUnobscuredSince(hwndPicture) == nUnobscured;
+    CountRevolution(&rtTotals, qwElapsed, bSeenWhole);
     for (int n = 0; n < update.nTexts; ++n) {
         SetWindowText(GetDlgItem(hwndMain, update.text[n].idControl), update.text[n].szText);
         NoteReadout(&rtTotals, update.text[n].idControl, update.text[n].szText);

@@ -24,12 +24,20 @@ int main(int argc, char** argv) {
     rlLimits.dSeconds = cl.dSeconds;
     if (!PlatformOpenDisplay(cl.lpszDisplay))
         return 1;
+    if (cl.bPrint)
+        PrintHeader();
+    if (bRecordLost) { // nowhere to write the record: no window is made for it
+        PlatformCloseDisplay();
+        return 1;
+    }
     SetResourceTable(hInstance, g_Resources, g_nResources);
     int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
     if (PlatformLostWindow())
         nExit = 4; // another client destroyed the main window: nobody asked it to close
     else if (cl.bPrint && nExit == 0)
-        PrintRecord("end");
+        PrintRecord("end"); // not once the record is lost
+    if (nExit == 0 && bRecordLost)
+        nExit = 1; // the record was cut short
     PlatformCloseDisplay();
     return nExit;
 }

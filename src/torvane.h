@@ -161,6 +161,8 @@ struct RunTotals {
     long lRevolutions;                    // completed revolutions counted in the statistics
     long lAtFloor;                        // of them, those timed at one tick of the clock or less
     unsigned long long qwTimedTicks;      // timed ticks of all of them
+    long lSeenWhole;                      // of them, those during which the picture was wholly
+    unsigned long long qwSeenWholeTicks;  // visible throughout, and their timed ticks
     double dTicksPerMs;                   // the run's clock: 1 tick a ms, or 1000 (microseconds)
     int nCpu;                             // the CPU of the latest sample; -1 before any
     int nServerCpu;                       // the X server's CPU of the latest sample; -1: unknown
@@ -180,25 +182,39 @@ extern RunTotals rtTotals;
 extern RunLimits rlLimits;
 
 void ResetRunTotals(RunTotals* pTotals, double dTicksPerMs);
-// Counts a completed revolution whose frames took qwElapsed ticks.
-void CountRevolution(RunTotals* pTotals, unsigned long long qwElapsed);
+// Counts a completed revolution whose frames took qwElapsed ticks; bSeenWhole: the picture was
+// wholly visible from its start to its end.
+void CountRevolution(RunTotals* pTotals, unsigned long long qwElapsed, BOOL bSeenWhole);
 // Keeps the text a readout now shows, for the record.
 void NoteReadout(RunTotals* pTotals, int idControl, const char* szText);
 // Notes where the program (nCpu) and the server (nServerCpu, -1 when unknown) ran.
 void NoteCpus(RunTotals* pTotals, int nCpu, int nServerCpu);
 // 60000 x revolutions / all timed milliseconds; 0.0 before any revolution.
 double PooledSpeed(const RunTotals* pTotals);
+// The share of the timed time (of the revolutions, while none has timed a tick) during which the
+// picture was wholly visible; -1.0 before any revolution.
+double SeenWholeShare(const RunTotals* pTotals);
 // One record line, newline included: its kind ("tick" or "end"), then the fields.
 void FormatRecord(const RunTotals* pTotals, const char* szKind, double dElapsed, char* szLine,
                   int cchLine);
+// The header line, newline included: the version, the clock (1 tick a millisecond: "ms", else
+// "us") and the display with its server, the strings quoted with \" \\ and \xHH escapes.
+#define RECORD_HEADER_SIZE 2304
+void FormatHeader(const char* szVersion, double dTicksPerMs, const PLATFORMSERVERINFO* pInfo,
+                  char* szLine, int cchLine);
 // TRUE when a limit of pLimits is reached after dElapsed seconds.
 BOOL LimitReached(const RunLimits* pLimits, const RunTotals* pTotals, double dElapsed);
 
 // The window-system half, called by MeasureStep between revolutions: the CPU samples (at most
-// one every 10 ms), the record once a second, the close once a limit is reached.
+// one every 10 ms), the record once a second, the close once a limit is reached or the record
+// is lost.
 void StartRecording(); // before every revolution; the first call starts the run's clock
 void RecordStep(HWND hwndMain);
+void PrintHeader(); // once the display is open, before the window is made
 void PrintRecord(const char* szKind);
+// A line of the record could not be written (or its reader has gone): nothing more is written,
+// the run closes in order and ends with status 1.
+extern std::int16_t bRecordLost;
 
 // ---------------------------------------------------------------------------------------------
 // MISC: bevel frames.

@@ -7,6 +7,7 @@
 // Start at PeekMessage.
 #include "user_internal.h"
 
+#include "x11/draw_driver.h"
 #include "x11/window_driver.h"
 
 #include "winsys_system.h"
@@ -131,6 +132,33 @@ void requestClose(HWND hwnd) {
         pushInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
 }
 
+// Whether all of a child is on the screen, as the server has told. Each time it is seen whole
+// again it gets a new stamp, so that a reader can tell it was whole throughout a stretch.
+unsigned g_lastSeenWhole = 0; // the latest stamp handed out
+
+void noteVisibility(HWND hwnd, bool unobscured) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->visibilityUntold = false;
+    if ((w->unobscuredSince != 0) == unobscured)
+        return;
+    w->unobscuredSince = 0;
+    if (unobscured && (w->unobscuredSince = ++g_lastSeenWhole) == 0)
+        w->unobscuredSince = ++g_lastSeenWhole; // 0 means hidden: skipped when the count wraps
+}
+
+// An unmapped window and what it holds are hidden: the server says nothing of windows that
+// stop being viewable, only of those that become viewable again.
+void noteHidden(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->unobscuredSince = 0;
+    for (HWND child : w->children)
+        noteHidden(child);
+}
+
 void onEvent(const x11::window::Event& ev) {
     HWND hwnd = windowOfXid(ev.window);
     Wnd* w = lookup(hwnd);
@@ -159,7 +187,9 @@ void onEvent(const x11::window::Event& ev) {
     case x11::window::EventKind::Unmapped:
         if (w)
             w->viewable = false;
+        noteHidden(hwnd);
         break;
+    case x11::window::EventKind::Visibility: noteVisibility(hwnd, ev.unobscured); break;
     case x11::window::EventKind::Moved:
         if (w && w->isTopLevel()) {
             w->x = ev.x;
@@ -259,9 +289,34 @@ bool keyShiftDown() {
     return (g_mods & x11::window::MOD_SHIFT) != 0;
 }
 
+void expectVisibility(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->visibilityUntold = true;
+    for (HWND child : w->children)
+        expectVisibility(child);
+}
+
 } // namespace user
 
 using namespace user;
+
+// The server tells how much of a window it shows as it carries out the map: once everything
+// sent has been answered, its word is in. So the first question after a show waits for the
+// server (one round trip, then the waiting events are read), and the answer is exact from the
+// first moment on; a window that a window manager has not put on the screen yet stays hidden
+// until the server tells otherwise.
+UINT PlatformUnobscuredSince(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (w && w->visibilityUntold) {
+        w->visibilityUntold = false;
+        x11::draw::sync();
+        readEvents();
+        w = lookup(hwnd);
+    }
+    return w ? w->unobscuredSince : 0;
+}
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!msg)

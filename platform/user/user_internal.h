@@ -49,8 +49,11 @@ struct Wnd {
     x11::Id xid = 0;
     bool shownOnce = false;
     bool destroying = false;
-    bool viewable = false; // the X window is mapped (top-level windows)
-    bool xidGone = false;  // another client destroyed the X window (or its top-level one)
+    bool viewable = false;        // the X window is mapped (top-level windows)
+    unsigned unobscuredSince = 0; // children: 0 while part of the X window is hidden, else the
+                                  // stamp of the moment it was last seen whole
+    bool visibilityUntold = true; // shown by the layer, and the server has not told since
+    bool xidGone = false;         // another client destroyed the X window (or its top-level one)
     int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
     std::vector<BYTE> extra;
     bool hasInvalid = false;
@@ -162,6 +165,9 @@ BackgroundBrush classBackground(HBRUSH background, int sysColor);
 HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type);
 
 bool keyShiftDown(); // queue.cpp: Shift as of the last key message removed from the queue
+// queue.cpp: the window and what it holds are being shown: the server will tell how much of
+// them it shows.
+void expectVisibility(HWND hwnd);
 
 // Signals (signals.cpp). True once after a termination signal, with the window it should close, as
 // soon as that window is enabled; until then the modal box that keeps it disabled is asked to end

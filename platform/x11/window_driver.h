@@ -37,6 +37,7 @@ enum class EventKind {
                   // the size it has now (0 when the event does not tell)
     Focused,      // the X input focus arrived at a top-level window
     Destroyed,    // another client destroyed the top-level `window` (and with it its children)
+    Visibility,   // unobscured: whether all of the child `window` is on the screen, uncovered
 };
 
 inline constexpr unsigned MOD_SHIFT = 1;
@@ -54,6 +55,7 @@ struct Event {
     unsigned mods = 0;    // MOD_* held when the event happened
     unsigned button = 0;  // 1 = left, 2 = middle, 3 = right
     bool repeat = false;
+    bool unobscured = false;
     std::uint32_t time = 0; // server time in milliseconds
 };
 

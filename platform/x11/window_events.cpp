@@ -310,6 +310,17 @@ bool translateDestroy(XEvent& ev, Event* out) {
     return true;
 }
 
+// How much of a child the screen shows, as the server sees it: covered by another window, cut
+// by its parent or the screen's edge, or not. Only the server's own word counts.
+bool translateVisibility(XEvent& ev, Event* out) {
+    if (ev.xvisibility.send_event)
+        return false;
+    out->kind = EventKind::Visibility;
+    out->window = Id(ev.xvisibility.window);
+    out->unobscured = ev.xvisibility.state == VisibilityUnobscured;
+    return true;
+}
+
 // The keyboard map changed (another layout): Xlib's copy of it is read again, and so are the
 // key names.
 bool translateMapping(XEvent& ev, Event*) {
@@ -338,6 +349,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[EnterNotify] = translateEnter;
     t[DestroyNotify] = translateDestroy;
     t[MappingNotify] = translateMapping;
+    t[VisibilityNotify] = translateVisibility;
     return t;
 }();
 
