@@ -87,15 +87,17 @@ static void SampleCpus(unsigned long long qwNowUs) {
     NoteCpus(&rtTotals, sched_getcpu(), PlatformServerCpu());
 }
 
-// Called before every revolution; the first call starts the run's clock.
+// Called before every revolution; the first call starts the run's clock. The CPUs are first
+// sampled after the first revolution, so that the round trips of finding the server's process
+// do not delay the first frame.
 void StartRecording() {
     if (bStarted)
         return;
     bStarted = 1;
     qwStartUs = PlatformMicroseconds();
+    qwSampledUs = qwStartUs - SAMPLE_EVERY_US;
     qwNextPrintUs = PRINT_EVERY_US;
     bClosing = 0;
-    SampleCpus(qwStartUs);
 }
 
 void PrintHeader() {

@@ -136,16 +136,30 @@ void requestClose(HWND hwnd) {
 // again it gets a new stamp, so that a reader can tell it was whole throughout a stretch.
 unsigned g_lastSeenWhole = 0; // the latest stamp handed out
 
-void noteVisibility(HWND hwnd, bool unobscured) {
+unsigned newStamp() {
+    if (++g_lastSeenWhole == 0)
+        ++g_lastSeenWhole; // 0 means hidden: skipped when the count wraps
+    return g_lastSeenWhole;
+}
+
+// The server tells how much of a window it shows as it carries out the window's map. A window
+// asked about before that word has been read was given a stamp on trust (see
+// PlatformUnobscuredSince); the word keeps it only when the window was whole before the server
+// carried out anything sent after the question (the event's serial says how far it had come).
+void noteVisibility(HWND hwnd, bool unobscured, unsigned long serial) {
     Wnd* w = lookup(hwnd);
     if (!w)
         return;
-    w->visibilityUntold = false;
-    if ((w->unobscuredSince != 0) == unobscured)
-        return;
-    w->unobscuredSince = 0;
-    if (unobscured && (w->unobscuredSince = ++g_lastSeenWhole) == 0)
-        w->unobscuredSince = ++g_lastSeenWhole; // 0 means hidden: skipped when the count wraps
+    if (w->visibilityUntold) {
+        bool kept = unobscured && w->visibilityAskedAt != 0 && serial <= w->visibilityAskedAt;
+        w->visibilityUntold = false;
+        w->visibilityAskedAt = 0;
+        if (kept)
+            return;
+        w->unobscuredSince = 0;
+    }
+    if ((w->unobscuredSince != 0) != unobscured)
+        w->unobscuredSince = unobscured ? newStamp() : 0;
 }
 
 // An unmapped window and what it holds are hidden: the server says nothing of windows that
@@ -155,6 +169,8 @@ void noteHidden(HWND hwnd) {
     if (!w)
         return;
     w->unobscuredSince = 0;
+    w->visibilityUntold = false;
+    w->visibilityAskedAt = 0;
     for (HWND child : w->children)
         noteHidden(child);
 }
@@ -189,7 +205,7 @@ void onEvent(const x11::window::Event& ev) {
             w->viewable = false;
         noteHidden(hwnd);
         break;
-    case x11::window::EventKind::Visibility: noteVisibility(hwnd, ev.unobscured); break;
+    case x11::window::EventKind::Visibility: noteVisibility(hwnd, ev.unobscured, ev.serial); break;
     case x11::window::EventKind::Moved:
         if (w && w->isTopLevel()) {
             w->x = ev.x;
@@ -293,7 +309,9 @@ void expectVisibility(HWND hwnd) {
     Wnd* w = lookup(hwnd);
     if (!w)
         return;
+    w->unobscuredSince = 0;
     w->visibilityUntold = true;
+    w->visibilityAskedAt = 0;
     for (HWND child : w->children)
         expectVisibility(child);
 }
@@ -302,20 +320,27 @@ void expectVisibility(HWND hwnd) {
 
 using namespace user;
 
-// The server tells how much of a window it shows as it carries out the map: once everything
-// sent has been answered, its word is in. So the first question after a show waits for the
-// server (one round trip, then the waiting events are read), and the answer is exact from the
-// first moment on; a window that a window manager has not put on the screen yet stays hidden
-// until the server tells otherwise.
+// Asked first after a show, before the server's word on it has been read, the answer is a stamp
+// given on trust, which that word keeps or takes back (noteVisibility): on a server without a
+// window manager the word is on its way, and reading it costs no wait. Asked again with still
+// no word, the question waits for the server (one round trip); a window it still says nothing
+// of is not on the screen yet (a window manager holds its map back) and is hidden until told.
 UINT PlatformUnobscuredSince(HWND hwnd) {
     Wnd* w = lookup(hwnd);
-    if (w && w->visibilityUntold) {
-        w->visibilityUntold = false;
+    if (!w)
+        return 0;
+    if (w->visibilityUntold && w->visibilityAskedAt == 0) {
+        w->visibilityAskedAt = x11::window::lastRequestSent();
+        w->unobscuredSince = newStamp();
+    } else if (w->visibilityUntold) {
         x11::draw::sync();
         readEvents();
-        w = lookup(hwnd);
+        if (!(w = lookup(hwnd)))
+            return 0;
+        if (w->visibilityUntold)
+            noteHidden(hwnd);
     }
-    return w ? w->unobscuredSince : 0;
+    return w->unobscuredSince;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {

@@ -53,7 +53,8 @@ struct Wnd {
     unsigned unobscuredSince = 0; // children: 0 while part of the X window is hidden, else the
                                   // stamp of the moment it was last seen whole
     bool visibilityUntold = true; // shown by the layer, and the server has not told since
-    bool xidGone = false;         // another client destroyed the X window (or its top-level one)
+    unsigned long visibilityAskedAt = 0; // while untold: the last request sent when first asked
+    bool xidGone = false; // another client destroyed the X window (or its top-level one)
     int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
     std::vector<BYTE> extra;
     bool hasInvalid = false;

@@ -77,8 +77,7 @@ long pidOfIds(const std::vector<CARD32>& words, CARD32 count) {
     return -1;
 }
 
-void askClientPid(void* arg) {
-    auto* question = static_cast<PidQuestion*>(arg);
+void askClientPid(PidQuestion* question) {
     Display* dpy = display();
     LockDisplay(dpy);
     auto* req = static_cast<ClientIdsRequest*>(
@@ -102,14 +101,16 @@ void askClientPid(void* arg) {
 }
 
 // The pid the server has for this connection's client: the peer of its end of the socket.
-// -1 when it cannot tell (no X-Resource, or one older than 1.2: the request is refused).
+// -1 when it cannot tell (no X-Resource, or one older than 1.2, which refuses the request: that
+// error is expected and dropped). Two round trips.
 long pidSeenByServer() {
+    Display* dpy = display();
     int opcode = 0, firstEvent = 0, firstError = 0;
-    if (!XQueryExtension(display(), "X-Resource", &opcode, &firstEvent, &firstError))
+    if (!XQueryExtension(dpy, "X-Resource", &opcode, &firstEvent, &firstError))
         return -1;
     PidQuestion question{opcode};
-    if (trapErrors(askClientPid, &question) != 0)
-        return -1;
+    ignoreErrorOf(NextRequest(dpy));
+    askClientPid(&question);
     return question.pid;
 }
 

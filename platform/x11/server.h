@@ -17,8 +17,8 @@ struct ServerIdentity {
 bool serverIdentity(ServerIdentity* out); // false while no display is open
 
 // The pid of the X server, when the connection is a local socket and its other end is the
-// server itself; 0 when that is not known. Asked of the kernel and the server once per
-// connection (a round trip), then kept.
+// server itself; 0 when that is not known. Asked of the kernel and of the server (two round
+// trips): callers keep the answer.
 int serverPid();
 
 // Whether process `pid` holds a descriptor of the socket at the other end of the Unix socket

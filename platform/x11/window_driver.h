@@ -56,7 +56,8 @@ struct Event {
     unsigned button = 0;  // 1 = left, 2 = middle, 3 = right
     bool repeat = false;
     bool unobscured = false;
-    std::uint32_t time = 0; // server time in milliseconds
+    unsigned long serial = 0; // Visibility: the last of our requests the server had carried out
+    std::uint32_t time = 0;   // server time in milliseconds
 };
 
 // Creates an X window without a border: a top-level one (parent 0) at screen position x, y, or
@@ -97,6 +98,8 @@ void pointerEntered(Id window);
 // The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
 
+// The serial number of the latest request made (0 while none has been).
+unsigned long lastRequestSent();
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);

@@ -318,6 +318,7 @@ bool translateVisibility(XEvent& ev, Event* out) {
     out->kind = EventKind::Visibility;
     out->window = Id(ev.xvisibility.window);
     out->unobscured = ev.xvisibility.state == VisibilityUnobscured;
+    out->serial = ev.xvisibility.serial;
     return true;
 }
 
@@ -379,6 +380,11 @@ int eventsWaiting(Display* dpy) {
 }
 
 } // namespace
+
+unsigned long lastRequestSent() {
+    Display* dpy = display();
+    return dpy ? NextRequest(dpy) - 1 : 0;
+}
 
 bool nextEvent(Event* out) {
     Display* dpy = display();

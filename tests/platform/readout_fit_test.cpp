@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The readouts' texts fit their wells: the main window built from its own template at several
-// resolutions (Xft.dpi on the server, the connection opened anew for each), and the widest text
-// each form of the readout rule can give measured with the font the readout draws in.
+// resolutions, and the widest text each form of the readout rule can give measured with the
+// font the readout draws in. The layer reads Xft.dpi once, when the harness opens the display:
+// the test's environment names a resource file (XENVIRONMENT, which Xlib merges into the
+// server's resources) that sets it to the highest resolution checked, and each test lowers it
+// as the layer itself does for a window that would not fit the screen.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
+#include "gdi/gdi_internal.h"
 #include "resources.h"
 #include "torvane.h"
 #include "user_fixture.h"
+#include "x11/resource_defaults.h"
 
 #include <string>
 #include <vector>
@@ -14,32 +19,7 @@
 namespace {
 
 constexpr HINSTANCE kInstance = 0x63;
-
-// Xft.dpi on the server's resource database, for the connections opened from now on; 96
-// removes the setting.
-void setServerDpi(int dpi) {
-    Display* dpy = XOpenDisplay(testsupport::displayName().c_str());
-    ASSERT_NE(dpy, nullptr);
-    Window root = DefaultRootWindow(dpy);
-    if (dpi == 96) {
-        XDeleteProperty(dpy, root, XA_RESOURCE_MANAGER);
-    } else {
-        std::string db = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-        XChangeProperty(dpy, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(db.data()), int(db.size()));
-    }
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
-}
-
-// The layer's connection again, reading the resources anew, with the program's templates.
-void reopenDisplay() {
-    PlatformCloseDisplay();
-    ASSERT_TRUE(PlatformOpenDisplay(testsupport::displayName().c_str()));
-    SetResourceTable(kInstance, g_Resources, g_nResources);
-    WNDCLASS wc = fixture::dialogClass(kInstance, DefDlgProc, "Torvane");
-    RegisterClass(&wc); // refused when an earlier opening registered it already
-}
+constexpr int kHighestDpi = 192;
 
 // For every digit, the widest text of each form the rule has: "ddddd.d" (tenths, up to
 // 99999.9), "dddddd" (whole rpm) and "dddddk" (thousands), as FormatReadout writes them.
@@ -56,14 +36,18 @@ std::vector<std::string> WidestTexts() {
 
 class ReadoutFit : public ::testing::TestWithParam<int> {
   protected:
+    static void SetUpTestSuite() {
+        SetResourceTable(kInstance, g_Resources, g_nResources);
+        WNDCLASS wc = fixture::dialogClass(kInstance, DefDlgProc, "Torvane");
+        ASSERT_TRUE(RegisterClass(&wc));
+    }
     void SetUp() override {
-        setServerDpi(GetParam());
-        reopenDisplay();
+        ASSERT_EQ(x11::resourceDpi(), kHighestDpi)
+            << "XENVIRONMENT should set Xft.dpi (ctest does)";
+        x11::lowerResourceDpi(GetParam());
+        ASSERT_EQ(gdi::screenDpi(), GetParam());
     }
-    void TearDown() override {
-        setServerDpi(96);
-        reopenDisplay();
-    }
+    void TearDown() override { x11::lowerResourceDpi(kHighestDpi); }
 };
 
 // The text is drawn right-aligned inside a pixel of margin on either side: it is whole when
