@@ -2,8 +2,8 @@
 // The message queue: X events become messages (keys and mouse to the window that takes them,
 // exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
 // out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also DispatchMessage,
-// TranslateMessage and the key state; SendMessage is in send.cpp, the focus and activation in
-// focus.cpp.
+// TranslateMessage and the key state, and how much of each child the screen shows
+// (PlatformUnobscuredSince); SendMessage is in send.cpp, the focus and activation in focus.cpp.
 // Start at PeekMessage.
 #include "user_internal.h"
 

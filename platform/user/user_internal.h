@@ -49,19 +49,20 @@ struct Wnd {
     x11::Id xid = 0;
     bool shownOnce = false;
     bool destroying = false;
-    bool viewable = false;        // the X window is mapped (top-level windows)
-    unsigned unobscuredSince = 0; // children: 0 while part of the X window is hidden, else the
-                                  // stamp of the moment it was last seen whole
-    bool visibilityUntold = true; // shown by the layer, and the server has not told since
-    unsigned long visibilityAskedAt = 0; // while untold: the last request sent when first asked
-    bool xidGone = false; // another client destroyed the X window (or its top-level one)
+    bool viewable = false; // the X window is mapped (top-level windows)
+    bool xidGone = false;  // another client destroyed the X window (or its top-level one)
     int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
     std::vector<BYTE> extra;
     bool hasInvalid = false;
     bool erase = false;
     RECT invalid{};
-    std::vector<HWND> children; // in creation order, which is the dialog's tab order
-    HWND lastFocus = 0;         // top-level windows: where the focus was inside it
+    // How much of the X window the screen shows (children; queue.cpp).
+    unsigned unobscuredSince = 0;        // 0 while part of it is hidden, else the stamp of the
+                                         // moment it was last seen whole
+    bool visibilityUntold = true;        // shown by the layer, and the server has not told since
+    unsigned long visibilityAskedAt = 0; // while untold: the last request sent when first asked
+    std::vector<HWND> children;          // in creation order, which is the dialog's tab order
+    HWND lastFocus = 0;                  // top-level windows: where the focus was inside it
     // Dialogs.
     bool isDialog = false;
     HFONT font = 0;
