@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: MIT
-// RECORD, window-system half: between two revolutions, MeasureStep hands the run to
-// RecordStep, which samples where the program and the X server run (at most every 10 ms, so a
-// fast display pays for no /proc read per revolution), prints the record once a second when
-// asked to, and closes the main window in order once a limit of the run is reached. The
-// record's timer brings the tick line and the end of a timed run on time also when no
-// revolution runs, as while the About box is open.
+// RECORD, window-system half: the header line once the display is open; then, between two
+// revolutions, MeasureStep hands the run to RecordStep, which samples where the program and the
+// X server run (at most every 10 ms, so a fast display pays for no /proc read per revolution),
+// prints the record once a second when asked to, and closes the main window in order once a
+// limit of the run is reached or the record is lost. The record's timer brings the tick line
+// and the end of a timed run on time also when no revolution runs, as while the About box is
+// open.
 #include "aboutdlg.h"
 #include "torvane.h"
+#include "torvane_version.h"
 
+#include <poll.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #define SAMPLE_EVERY_US 10000ULL
 #define PRINT_EVERY_US 1000000ULL
@@ -23,6 +30,59 @@ static unsigned long long qwNextPrintUs = PRINT_EVERY_US;
 static unsigned long long qwTimerDueUs = 0; // the run time the record's timer is set for
 static std::int16_t bStarted = 0;
 static std::int16_t bClosing = 0;
+
+std::int16_t bRecordLost = 0;
+
+// A line that would end past the file size limit (ulimit -f) is refused whole, as the write of
+// its end would be, so that the record written so far ends with a whole line.
+static bool PastSizeLimit(std::size_t cchLine) {
+    rlimit rl;
+    if (getrlimit(RLIMIT_FSIZE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return false;
+    off_t nAt = lseek(STDOUT_FILENO, 0, SEEK_CUR); // -1 for a pipe, which has no limit
+    return nAt >= 0 && rlim_t(nAt) + cchLine > rl.rlim_cur;
+}
+
+// Writes one line of the record whole, straight to standard output: nothing waits in a buffer
+// to fail later. A line that cannot be written loses the record: nothing more is written, and
+// the reason is told on standard error, unless the reader has simply gone (EPIPE, as after
+// `| head -1`). Standard output closed at start leads to /dev/null, which takes every line and
+// shows none: that loses the record as well.
+static void WriteRecordLine(const char* szLine) {
+    if (bRecordLost)
+        return;
+    const char* pszReason = nullptr;
+    if (PlatformReopenedDescriptor(STDOUT_FILENO)) {
+        pszReason = "standard output is closed";
+    } else {
+        std::size_t cchLeft = std::strlen(szLine);
+        int nError = PastSizeLimit(cchLeft) ? EFBIG : 0;
+        while (cchLeft > 0 && !nError) {
+            ssize_t cchWritten = write(STDOUT_FILENO, szLine, cchLeft);
+            if (cchWritten > 0) {
+                szLine += cchWritten;
+                cchLeft -= std::size_t(cchWritten);
+            } else if (cchWritten == 0 || errno != EINTR) {
+                nError = cchWritten == 0 ? EIO : errno; // EFBIG past ulimit -f: SIGXFSZ is ignored
+            }
+        }
+        if (!nError)
+            return;
+        if (nError != EPIPE)
+            pszReason = std::strerror(nError);
+    }
+    bRecordLost = 1;
+    if (pszReason)
+        std::fprintf(stderr, "torvane: cannot write the record: %s\n", pszReason);
+}
+
+// A pipe or socket whose reader has gone says so to poll at once (POLLERR, POLLHUP): the run
+// ends now, as the next record's EPIPE would end it.
+static void NoteReaderGone() {
+    pollfd pfd = {STDOUT_FILENO, 0, 0};
+    if (poll(&pfd, 1, 0) == 1 && (pfd.revents & (POLLERR | POLLHUP)))
+        bRecordLost = 1;
+}
 
 static double SecondsSinceStart(unsigned long long qwNowUs) {
     return double(qwNowUs - qwStartUs) / 1e6;
@@ -57,24 +117,34 @@ static void ArmRecordTimer(HWND hwndMain, unsigned long long qwRunUs) {
     SetTimer(hwndMain, IDT_RECORD, UINT(std::min(qwWaitMs, 0xFFFFULL)), nullptr);
 }
 
-// Called as the main loop begins: the run's clock starts, and with it the record's timer.
+// Called as the main loop begins: the run's clock starts, and with it the record's timer. The
+// CPUs are first sampled after the first revolution, so that the round trips of finding the
+// server's process do not delay the first frame.
 void StartRecording(HWND hwndMain) {
     if (bStarted)
         return;
     bStarted = 1;
     qwStartUs = PlatformMicroseconds();
+    qwSampledUs = qwStartUs - SAMPLE_EVERY_US;
     qwNextPrintUs = PRINT_EVERY_US;
     bClosing = 0;
-    SampleCpus(qwStartUs);
     ArmRecordTimer(hwndMain, 0);
+}
+
+void PrintHeader() {
+    PLATFORMSERVERINFO info;
+    if (!PlatformGetServerInfo(&info))
+        return;
+    char szLine[RECORD_HEADER_SIZE];
+    FormatHeader(TORVANE_VERSION, rtTotals.dTicksPerMs, &info, szLine, sizeof szLine);
+    WriteRecordLine(szLine);
 }
 
 void PrintRecord(const char* szKind) {
     char szLine[320];
     FormatRecord(&rtTotals, szKind, SecondsSinceStart(PlatformMicroseconds()), szLine,
                  sizeof szLine);
-    std::fputs(szLine, stdout);
-    std::fflush(stdout);
+    WriteRecordLine(szLine);
 }
 
 // The tick line and the limits, whenever they are looked at. The close is posted, so that an
@@ -85,7 +155,8 @@ static void RecordDue(HWND hwndMain, unsigned long long qwNowUs) {
         PrintRecord("tick");
         qwNextPrintUs = (qwRunUs / PRINT_EVERY_US + 1) * PRINT_EVERY_US; // none made up later
     }
-    if (!bClosing && LimitReached(&rlLimits, &rtTotals, SecondsSinceStart(qwNowUs))) {
+    if (!bClosing &&
+        (bRecordLost || LimitReached(&rlLimits, &rtTotals, SecondsSinceStart(qwNowUs)))) {
         bClosing = 1;
         CloseAboutBox();
         PostMessage(hwndMain, WM_CLOSE, 0, 0);
@@ -95,8 +166,11 @@ static void RecordDue(HWND hwndMain, unsigned long long qwNowUs) {
 
 void RecordStep(HWND hwndMain) {
     unsigned long long qwNowUs = PlatformMicroseconds();
-    if (qwNowUs - qwSampledUs >= SAMPLE_EVERY_US)
+    if (qwNowUs - qwSampledUs >= SAMPLE_EVERY_US) {
         SampleCpus(qwNowUs);
+        if (rlLimits.bPrint)
+            NoteReaderGone();
+    }
     RecordDue(hwndMain, qwNowUs);
 }
 

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     ParseCommandLine(argc, argv, &cl);
     if (cl.nAction != CMD_RUN) // an answer for a standard output that was closed is not written
         return AnswerCommandLine(&cl, PlatformReopenedDescriptor(1) ? nullptr : stdout, stderr);
-    dwTicksPerMs = cl.nClock == CLOCK_US ? 1000 : 1;
-    ResetRunTotals(&rtTotals, double(dwTicksPerMs));
+    ResetRunTotals(&rtTotals, cl.nClock == CLOCK_US ? 1000.0 : 1.0); // the run's clock
     rlLimits.bPrint = cl.bPrint;
     rlLimits.lRevolutions = cl.lRevolutions;
     rlLimits.dSeconds = cl.dSeconds;
@@ -31,12 +30,20 @@ int main(int argc, char** argv) {
     PlatformSetCommand(argc, argv); // WM_COMMAND: how a session tool would start it again
     if (!PlatformOpenDisplay(cl.lpszDisplay))
         return 1;
+    if (cl.bPrint)
+        PrintHeader();
+    if (bRecordLost) { // nowhere to write the record: no window is made for it
+        PlatformCloseDisplay();
+        return 1;
+    }
     SetResourceTable(hInstance, g_Resources, g_nResources);
     int nExit = WinMain(hInstance, 0, "", SW_SHOWNORMAL);
     if (PlatformLostWindow())
         nExit = 4; // another client destroyed the main window: nobody asked it to close
     else if (cl.bPrint && nExit == 0)
-        PrintRecord("end");
+        PrintRecord("end"); // not once the record is lost
+    if (nExit == 0 && bRecordLost)
+        nExit = 1; // the record was cut short
     PlatformCloseDisplay();
     return nExit;
 }

@@ -6,7 +6,8 @@
 
 // Makes the process safe to start in whatever state its parent left it: standard descriptors
 // that are closed are opened on /dev/null, before any file or socket is opened, and SIGPIPE is
-// ignored, so that a write to a lost connection is reported as its loss. Called first.
+// ignored, so that a write to a lost connection is reported as its loss, and so is SIGXFSZ, so
+// that a write past the file size limit fails with EFBIG. Called first.
 void PlatformPrepareProcess();
 // TRUE when the standard descriptor fd (0, 1 or 2) was closed at start and
 // PlatformPrepareProcess opened it on /dev/null: what is written to it reaches nobody.

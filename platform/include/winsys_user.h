@@ -219,6 +219,13 @@ BOOL IsWindow(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
+// 0 while part of the child window is hidden from the screen (covered by another window, cut by
+// its parent or the screen's edge, or not shown at all), as the server tells it; otherwise a
+// number that stays the same for as long as it stays wholly visible, so that the same answer
+// before and after a stretch of time says it was visible throughout. Right after a show, before
+// the server's word has been read, the answer is the one that word will keep if it says the
+// window was whole from the show on.
+UINT PlatformUnobscuredSince(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();

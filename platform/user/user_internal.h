@@ -58,8 +58,13 @@ struct Wnd {
     bool hasInvalid = false;
     bool erase = false;
     RECT invalid{};
-    std::vector<HWND> children; // in creation order, which is the dialog's tab order
-    HWND lastFocus = 0;         // top-level windows: where the focus was inside it
+    // How much of the X window the screen shows (children; queue.cpp).
+    unsigned unobscuredSince = 0;        // 0 while part of it is hidden, else the stamp of the
+                                         // moment it was last seen whole
+    bool visibilityUntold = true;        // shown by the layer, and the server has not told since
+    unsigned long visibilityAskedAt = 0; // while untold: the last request sent when first asked
+    std::vector<HWND> children;          // in creation order, which is the dialog's tab order
+    HWND lastFocus = 0;                  // top-level windows: where the focus was inside it
     // Dialogs.
     bool isDialog = false;
     HFONT font = 0;
@@ -171,6 +176,9 @@ int msUntilTimer(HWND hwnd, UINT first, UINT last);
 void killTimersOf(HWND hwnd);
 
 bool keyShiftDown(); // queue.cpp: Shift as of the last key message removed from the queue
+// queue.cpp: the window and what it holds are being shown: the server will tell how much of
+// them it shows.
+void expectVisibility(HWND hwnd);
 
 // Signals (signals.cpp). True once after a termination signal, with the window it should close, as
 // soon as that window is enabled; until then the modal box that keeps it disabled is asked to end

@@ -172,6 +172,7 @@ void showWindowNow(HWND hwnd, bool show, bool iconic) {
     invalidateBorder(w);
     if (show) {
         invalidateTree(hwnd); // what becomes visible is painted, parents first
+        expectVisibility(hwnd);
         if (iconic)
             x11::window::iconifyWindow(w->xid); // maps it iconic when it was not mapped yet
         else

@@ -43,13 +43,14 @@ unsigned clampSize(int v) {
 }
 
 // Top-level windows take keys, focus, structure changes and the pointer's entry (their cursor);
-// children what is drawn or clicked in them, so keys propagate to their top-level window, and
-// their structure changes, so that their destruction by another client is heard of.
+// children what is drawn or clicked in them, so keys propagate to their top-level window, their
+// structure changes, so that their destruction by another client is heard of, and whether
+// anything hides part of them (a picture that is covered shows less than is drawn).
 constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                  ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
                                  FocusChangeMask | EnterWindowMask;
-constexpr long kChildEvents =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+constexpr long kChildEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                              PointerMotionMask | StructureNotifyMask | VisibilityChangeMask;
 
 // WM_CLASS: one fixed name and class, whatever the executable is called, so that the desktop
 // entry's StartupWMClass and the user's X resources find the program under a copy's name too.

@@ -41,6 +41,7 @@ enum class EventKind {
                   // size as the server has them now
     Focused,      // the X input focus arrived at a top-level window
     Destroyed,    // another client destroyed the top-level `window` (and with it its children)
+    Visibility,   // unobscured: whether all of the child `window` is on the screen, uncovered
 };
 
 inline constexpr unsigned MOD_SHIFT = 1;
@@ -58,7 +59,9 @@ struct Event {
     unsigned mods = 0;    // MOD_* held when the event happened
     unsigned button = 0;  // 1 = left, 2 = middle, 3 = right
     bool repeat = false;
-    std::uint32_t time = 0; // server time in milliseconds
+    bool unobscured = false;
+    unsigned long serial = 0; // Visibility: the last of our requests the server had carried out
+    std::uint32_t time = 0;   // server time in milliseconds
 };
 
 // Creates an X window without a border: a top-level one (parent 0) at screen position x, y, or
@@ -105,6 +108,8 @@ bool isChildWindow(Id window);
 // Keeps the program's command line (strings that live as long as the process) for WM_COMMAND.
 void setCommand(int argc, const char* const* argv);
 
+// The serial number of the latest request made (0 while none has been).
+unsigned long lastRequestSent();
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);

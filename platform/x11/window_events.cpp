@@ -327,6 +327,18 @@ bool translateDestroy(XEvent& ev, Event* out) {
     return true;
 }
 
+// How much of a child the screen shows, as the server sees it: covered by another window, cut
+// by its parent or the screen's edge, or not. Only the server's own word counts.
+bool translateVisibility(XEvent& ev, Event* out) {
+    if (ev.xvisibility.send_event)
+        return false;
+    out->kind = EventKind::Visibility;
+    out->window = Id(ev.xvisibility.window);
+    out->unobscured = ev.xvisibility.state == VisibilityUnobscured;
+    out->serial = ev.xvisibility.serial;
+    return true;
+}
+
 // The keyboard map changed (another layout): Xlib's copy of it is read again, and so are the
 // key names.
 bool translateMapping(XEvent& ev, Event*) {
@@ -355,6 +367,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[EnterNotify] = translateEnter;
     t[DestroyNotify] = translateDestroy;
     t[MappingNotify] = translateMapping;
+    t[VisibilityNotify] = translateVisibility;
     return t;
 }();
 
@@ -384,6 +397,11 @@ int eventsWaiting(Display* dpy) {
 }
 
 } // namespace
+
+unsigned long lastRequestSent() {
+    Display* dpy = display();
+    return dpy ? NextRequest(dpy) - 1 : 0;
+}
 
 bool nextEvent(Event* out) {
     Display* dpy = display();

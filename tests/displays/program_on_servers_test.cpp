@@ -11,6 +11,7 @@
 #include "watch.h"
 #include "xinput.h"
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -87,6 +88,31 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     EXPECT_EQ(program.wait(15), 0) << program.errorOutput();
     EXPECT_EQ(program.errorOutput(), "");
     EXPECT_FALSE(x.exists(main));
+}
+
+// Weston makes the display's listening socket and hands it to the Xwayland it starts, so the
+// socket's peer is the compositor, which holds none of the program's connection: the record
+// does not take its CPU for the X server's.
+TEST(ProgramOnXwayland, TheCompositorIsNotTakenForTheServer) {
+    for (const char* program : {"weston", "Xwayland"})
+        if (!displays::installed(program))
+            GTEST_SKIP() << program << " is not installed";
+    displays::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    displays::ServerGroup servers;
+    std::string display = displays::startXwayland(servers, dir);
+    ASSERT_FALSE(display.empty()) << servers.error();
+    std::string out = dir.path() + "/print.txt";
+    testsupport::Process program(
+        {"/bin/sh", "-c", "exec \"$0\" --print --revolutions 25 >\"$1\"", TORVANE_EXE, out},
+        display);
+    ASSERT_EQ(program.wait(30), 0) << program.errorOutput();
+    std::ifstream in(out);
+    std::string line, end;
+    while (std::getline(in, line))
+        end = line;
+    EXPECT_EQ(end.rfind("end ", 0), 0u) << end;
+    EXPECT_NE(end.find(" server_cpu=- shared=- "), std::string::npos) << end;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProgramOn, testing::ValuesIn(kSystems),
