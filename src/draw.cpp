@@ -1,10 +1,31 @@
 // SPDX-License-Identifier: MIT
-// DRAW, window-system half: the frame buffer, the revolution's operations and the measurement
-// step bound to GDI and USER. The decisions live in the pure files (drawframe.cpp,
-// revolution.cpp, readout.cpp); this file only makes, selects, copies, pumps and writes.
+// DRAW, window-system half: the drawing tools, the frame buffer, the revolution's operations
+// and the measurement step, bound to GDI and USER. The decisions live in the pure files
+// (drawframe.cpp, revolution.cpp, readout.cpp); this file only makes, selects, copies, pumps
+// and writes.
 #include "torvane.h"
 
 HBITMAP hbmFrame = 0;
+
+// The seven brush-and-pen pairs of rgbTool and nToolPenWidth, made in slot order.
+void CreateDrawingTools() {
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        dtTools.hbr[n] = CreateSolidBrush(rgbTool[n]);
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        dtTools.hpen[n] = CreatePen(PS_INSIDEFRAME, nToolPenWidth[n], rgbTool[n]);
+}
+
+void DeleteDrawingTools() {
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        DeleteObject(dtTools.hbr[n]);
+    for (int n = 0; n < NUM_TOOLS; ++n)
+        DeleteObject(dtTools.hpen[n]);
+}
+
+// The frame drawer's surface whose entries are the GDI functions themselves.
+DrawingSurface GdiSurface(HDC hdc) {
+    return {hdc, SelectObject, Rectangle, Ellipse, Pie, MoveTo, LineTo};
+}
 
 // The bitmap is made compatible with the picture's own context: one compatible with the
 // off-screen context would be monochrome.
@@ -27,6 +48,16 @@ void CreateFrameBuffer(HWND hwndPicture) {
 void DeleteFrameBuffer() {
     DeleteObject(hbmFrame);
 }
+
+// The state of one revolution's frame: the contexts live only from the opening of a frame to
+// its closing.
+struct GdiRevolution {
+    HWND hwndMain;
+    HDC hdcPicture;
+    HDC hdcMem;
+    HGDIOBJ hbmOld;
+    MSG msg;
+};
 
 static void GdiPumpMessage(void* pContext) {
     GdiRevolution* pRev = static_cast<GdiRevolution*>(pContext);
@@ -78,8 +109,10 @@ static void GdiCopyFrame(void* pContext) {
     BitBlt(pRev->hdcPicture, 0, 0, cxPicture, cyPicture, pRev->hdcMem, 0, 0, SRCCOPY);
 }
 
-void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, DWORD dwTicksPerMs,
-                       RevolutionOps* pOps) {
+// Fills pOps with the revolution's operations on the main window's picture, timed by the clock
+// of dwTicksPerMs ticks a millisecond: 1 reads the tick counter, 1000 the microsecond clock.
+static void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, DWORD dwTicksPerMs,
+                              RevolutionOps* pOps) {
     *pRev = GdiRevolution{};
     pRev->hwndMain = hwndMain;
     *pOps = RevolutionOps{pRev,          GdiPumpMessage,

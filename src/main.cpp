@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// MAIN: the program's frame. WinMain registers the class "Torvane", builds the main window from
-// its template and runs the idle-driven main loop; MainWndProc hands each message it handles to
-// a handler of its own and everything else to the default dialog handling; PaintPanel draws the
-// panel's bevel frames on every paint. The start-up code that calls WinMain is in start.cpp.
+// MAIN: the program's frame and its program-wide flags. WinMain registers the class "Torvane",
+// builds the main window from its template and runs the idle-driven main loop; MainWndProc hands
+// each message it handles to a handler of its own and everything else to the default dialog
+// handling; PaintPanel draws the panel's bevel frames on every paint. The start-up code that
+// calls WinMain is in start.cpp.
 //
 // Start reading at WinMain, then MainWndProc.
 #include "aboutdlg.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 
+std::int16_t bQuitting = 0;   // set by the close handling, read by the measurement
 std::int16_t bFrameReady = 0; // the frame buffer has been made
 HBRUSH hbrPanel = 0;          // button-face brush of the panel, its labels and buttons
 

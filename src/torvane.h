@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Torvane's one shared header: the control ids, the program-wide values and the entry points
-// of the DRAW module (drawing tools, motor frame, frame buffer, revolution, measurement step)
-// and of the MISC module (bevel frames, child rectangles).
+// of the modules MAIN (main.cpp), DRAW (drawing tools, motor frame, frame buffer, revolution,
+// measurement step, readouts), RECORD (the run's totals and its printed record) and MISC (bevel
+// frames, child rectangles).
 //
-// Each module keeps its pure computations (geometry, statistics, readout text, bevel fills, the
-// revolution loop) apart from the thin bindings to the window system, so they run without one.
+// Each module keeps its pure computations (frame geometry, the revolution loop, readout
+// statistics and text, the record's totals and lines, bevel fills) in files of their own, apart
+// from the thin bindings to the window system: those files form the program's logic library,
+// which runs and is tested without a window system.
 #pragma once
 
 #include "control_ids.h" // the ids of the templates' controls, shared with res/
@@ -88,13 +91,14 @@ struct RevolutionOps {
     BOOL (*pfnIsQuitting)(void* pContext);  // the quit flag
     void (*pfnOpenFrame)(void* pContext);   // picture context, off-screen context, buffer in
     void (*pfnCloseFrame)(void* pContext);  // buffer out, both contexts released
-    DWORD (*pfnGetTicks)(void* pContext);   // milliseconds, wrapping at 2^32
+    DWORD (*pfnGetTicks)(void* pContext);   // the clock's ticks (ms or us), wrapping at 2^32
     void (*pfnDrawFrame)(void* pContext, std::int16_t phase, std::int16_t i);
     void (*pfnCopyFrame)(void* pContext); // the whole buffer to the picture
 };
 
 // One revolution of 20 frames over the given operations: the speed in rpm, 0.0 when the quit
-// flag was found set. The ticks are milliseconds.
+// flag was found set. TimeRevolutionIn with 1 tick a millisecond: pfnGetTicks reads
+// milliseconds.
 double TimeRevolution(const RevolutionOps* pOps);
 // The same over ticks of any length: dTicksPerMs ticks make a millisecond (1 for the tick
 // counter, 1000 for the microsecond clock). *pqwElapsed receives the timed ticks of the 20
@@ -103,20 +107,8 @@ double TimeRevolution(const RevolutionOps* pOps);
 double TimeRevolutionIn(const RevolutionOps* pOps, double dTicksPerMs,
                         unsigned long long* pqwElapsed);
 
-// The state of one revolution's frame bound to the window system: the contexts live only from
-// the opening of a frame to its closing.
-struct GdiRevolution {
-    HWND hwndMain;
-    HDC hdcPicture;
-    HDC hdcMem;
-    HGDIOBJ hbmOld;
-    MSG msg;
-};
-
-// Fills pOps with the revolution's operations on the main window's picture, timed by the clock
-// of dwTicksPerMs ticks a millisecond: 1 reads the tick counter, 1000 the microsecond clock.
-void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, DWORD dwTicksPerMs, RevolutionOps* pOps);
-// One revolution of the main window's picture timed by that clock; *pqwElapsed receives its
+// One revolution of the main window's picture timed by the clock of dwTicksPerMs ticks a
+// millisecond (1 reads the tick counter, 1000 the microsecond clock); *pqwElapsed receives its
 // timed ticks, as TimeRevolutionIn gives them.
 double RunRevolution(HWND hwndMain, DWORD dwTicksPerMs, unsigned long long* pqwElapsed);
 

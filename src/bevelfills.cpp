@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // MISC, pure half: the fills of one bevel frame. ComputeBevel lays the bands of one or two rings
 // around (or, inset, inside) a rectangle and lists them in painting order, light bands first;
-// DrawBevel in misc.cpp reads the border unit and the shadow colour and performs the list.
+// DrawBevel in panelframes.cpp reads the border unit and the shadow colour and performs the list.
 #include "torvane.h"
 
 #define RGB_WHITE RGB(255, 255, 255)

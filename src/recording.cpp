@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// RECORD, window-system half: the header line once the display is open; then, between two
-// revolutions, MeasureStep hands the run to RecordStep, which samples where the program and the
-// X server run (at most every 10 ms, so a fast display pays for no /proc read per revolution),
-// prints the record once a second when asked to, and closes the main window in order once a
-// limit of the run is reached or the record is lost. The record's timer brings the tick line
-// and the end of a timed run on time also when no revolution runs, as while the About box is
-// open.
+// RECORD, window-system half: the recording of a run, from its clock's start to its close. The
+// header line is written once the display is open; then, between two revolutions, MeasureStep
+// hands the run to RecordStep, which samples where the program and the X server run (at most
+// every 10 ms, so a fast display pays for no /proc read per revolution), writes a record line
+// once a second when asked to, and closes the main window in order once a limit of the run is
+// reached or the record is lost. The record's timer brings the tick line and the end of a timed
+// run on time also when no revolution runs, as while the About box is open. The totals and the
+// texts of the lines are record.cpp's.
 #include "aboutdlg.h"
 #include "torvane.h"
 #include "torvane_version.h"
