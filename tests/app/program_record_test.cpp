@@ -4,13 +4,21 @@
 // order; the run closes itself after --revolutions N or --seconds S with status 0, and Ctrl+C
 // still ends it in order with its end line. A record that cannot be written ends the run at
 // once with status 1. The server's CPU is reported only when the socket leads to the server
-// itself, and the share of the time the picture was seen whole tells a covered meter.
-#include "app_fixture.h"
+// itself, and the share of the time the picture was seen whole tells a covered meter. The
+// figures follow the clock asked for: each speed is that of a whole number of its ticks, as the
+// readouts write it.
+#include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
+
+#include "torvane.h" // FormatReadout, the readouts' rule
 #include "torvane_version.h"
+
+#include "app_fixture.h"
 #include "xrelay.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -46,7 +54,7 @@ struct Recorded {
 };
 
 const std::regex kHeader("header version=([0-9.]+) clock=(ms|us) display=\"([^\"\\\\]*)\" "
-                         "vendor=\"((?:[^\"\\\\]|\\\\.)*)\" release=[0-9]+ "
+                         "vendor=\"((?:[^\"\\\\]|\\\\.)*)\" release=([0-9]+) "
                          "screen=([0-9]+)x([0-9]+) depth=([0-9]+)");
 
 const std::regex kRecord(
@@ -58,7 +66,7 @@ struct Fields {
     std::string kind;
     double elapsed = 0, pooled = 0;
     long revolutions = 0;
-    std::string current, average, fastest, serverCpu, shared, visible;
+    std::string current, average, fastest, pooledText, floor, serverCpu, shared, visible;
 };
 
 bool Parse(const std::string& line, Fields* f) {
@@ -71,6 +79,8 @@ bool Parse(const std::string& line, Fields* f) {
     f->average = m[4];
     f->fastest = m[5];
     f->pooled = std::stod(m[6]);
+    f->pooledText = m[6];
+    f->floor = m[7];
     f->revolutions = std::stol(m[8]);
     f->serverCpu = m[10];
     f->shared = m[11];
@@ -95,6 +105,105 @@ std::vector<Fields> Records(const std::vector<std::string>& lines) {
     return out;
 }
 
+// A readout's figure as a number: "8571.4", "123456", "60000k".
+double Figure(const std::string& text) {
+    double value = std::stod(text);
+    return text.back() == 'k' ? value * 1000 : value;
+}
+
+// True when `text` is what `rule` writes for some whole number of ticks: the counts tried are
+// those next to `ticks`, the count the figure points at, and none below one, as a revolution
+// within one tick counts as one.
+template <class Rule> bool OfWholeTicks(const std::string& text, double ticks, Rule rule) {
+    if (!(ticks > 0) || !std::isfinite(ticks))
+        return false;
+    long long nearest = std::llround(ticks);
+    for (long long n = std::max(1LL, nearest - 2); n <= nearest + 2; ++n)
+        if (rule(double(n)) == text)
+            return true;
+    return false;
+}
+
+// A revolution's speed (current, fastest) as the readouts write it: of whole ticks of the clock,
+// ticksPerMs of them a millisecond.
+bool SpeedOfWholeTicks(const std::string& text, double ticksPerMs) {
+    return OfWholeTicks(text, 60000.0 * ticksPerMs / Figure(text), [&](double n) {
+        char readout[READOUT_TEXT_SIZE];
+        FormatReadout(60000.0 / (n / ticksPerMs), readout, sizeof readout);
+        return std::string(readout + std::strspn(readout, " ")); // the record drops the padding
+    });
+}
+
+// The pooled speed of all the line's revolutions over whole ticks in all.
+bool PooledOfWholeTicks(const Fields& f, double ticksPerMs) {
+    double revolutions = double(f.revolutions);
+    return OfWholeTicks(f.pooledText, 60000.0 * revolutions * ticksPerMs / f.pooled, [&](double n) {
+        char pooled[32];
+        std::snprintf(pooled, sizeof pooled, "%.1f", 60000.0 * revolutions / (n / ticksPerMs));
+        return std::string(pooled);
+    });
+}
+
+// The figures of a record checked against the clock that timed it (ticksPerMs: 1 for "ms",
+// 1000 for "us"). Every speed shown is that of a whole number of the clock's ticks by the
+// readouts' rule, and the pooled speed that of whole ticks in all; on the millisecond clock's
+// coarse grid all of them lie, the microsecond clock's do not. The fastest is at least the
+// current and, from the second average on (all of whose revolutions count for the fastest), at
+// least the average. The share at the floor is a count of revolutions. The timed ticks, each
+// frame's at most one more than its time, cannot add up to more than the run's time, which bounds
+// the pooled speed and the fastest from below; and no frame, some thirty calls of the drawing
+// layer, takes less than a microsecond.
+void ExpectFiguresOfClock(const std::vector<Fields>& records, double ticksPerMs) {
+    int figures = 0, onMsGrid = 0;
+    for (const Fields& f : records) {
+        SCOPED_TRACE(f.kind + " line at " + std::to_string(f.elapsed) + " s");
+        if (f.revolutions == 0)
+            continue;
+        std::vector<std::string> speeds{f.current};
+        if (f.fastest != "-") {
+            speeds.push_back(f.fastest);
+            EXPECT_LE(Figure(f.current), Figure(f.fastest));
+        }
+        if (f.revolutions >= 20) {
+            EXPECT_LE(Figure(f.average), Figure(f.fastest) + 0.1) << "one tenth for the rounding";
+        }
+        for (const std::string& speed : speeds) {
+            EXPECT_TRUE(SpeedOfWholeTicks(speed, ticksPerMs)) << speed;
+            EXPECT_LE(Figure(speed), 60000.0 / (20 * 0.001)) << "a revolution under 20 us";
+            onMsGrid += SpeedOfWholeTicks(speed, 1.0);
+        }
+        EXPECT_TRUE(PooledOfWholeTicks(f, ticksPerMs)) << f.pooledText;
+        onMsGrid += PooledOfWholeTicks(f, 1.0);
+        figures += int(speeds.size()) + 1;
+
+        bool floorCounted = false;
+        long atFloor = std::lround(std::stod(f.floor) * double(f.revolutions));
+        for (long n = std::max(0L, atFloor - 1); n <= std::min(f.revolutions, atFloor + 1); ++n) {
+            char floor[16];
+            std::snprintf(floor, sizeof floor, "%.3f", double(n) / double(f.revolutions));
+            floorCounted = floorCounted || f.floor == floor;
+        }
+        EXPECT_TRUE(floorCounted) << f.floor << " of " << f.revolutions << " revolutions";
+
+        // The revolutions' ticks within the run's time, and so the fastest of those from the
+        // tenth on at least the pooled speed of them.
+        auto leastSpeed = [&](long revolutions) {
+            double maxTicks =
+                (f.elapsed + 0.0005) * 1000.0 * ticksPerMs + 20.0 * double(revolutions);
+            return 60000.0 * double(revolutions) / (maxTicks / ticksPerMs);
+        };
+        EXPECT_GE(f.pooled, leastSpeed(f.revolutions) - 0.05);
+        if (f.fastest != "-") {
+            EXPECT_GE(Figure(f.fastest), leastSpeed(f.revolutions - 9) - 0.05);
+        }
+    }
+    ASSERT_GT(figures, 0) << "no line with a revolution";
+    if (ticksPerMs == 1.0)
+        EXPECT_EQ(onMsGrid, figures);
+    else
+        EXPECT_LT(onMsGrid, figures) << "every figure could be one of whole milliseconds";
+}
+
 TEST(ProgramRecord, RevolutionsLimitEndsTheRunWithOneEndLine) {
     Recorded r({"--print", "--revolutions", "25"});
     ASSERT_EQ(r.process->wait(20), 0) << r.process->errorOutput();
@@ -110,8 +219,10 @@ TEST(ProgramRecord, RevolutionsLimitEndsTheRunWithOneEndLine) {
 }
 
 // The header says what the record measured: the version, the clock, the display with its
-// server's name, the screen.
+// server's name and release as the server gives them, the screen.
 TEST(ProgramRecord, HeaderNamesVersionClockDisplayAndScreen) {
+    testsupport::XClient x(testsupport::displayName().c_str());
+    ASSERT_NE(x.display(), nullptr);
     for (const char* clock : {"ms", "us"}) {
         Recorded r({"--print", "--revolutions=1", std::string("--clock=") + clock});
         ASSERT_EQ(r.process->wait(20), 0) << r.process->errorOutput();
@@ -122,10 +233,11 @@ TEST(ProgramRecord, HeaderNamesVersionClockDisplayAndScreen) {
         EXPECT_EQ(m[1], TORVANE_VERSION);
         EXPECT_EQ(m[2], clock);
         EXPECT_EQ(m[3], testsupport::displayName());
-        EXPECT_NE(m[4], "");
-        EXPECT_EQ(m[5], "1024"); // the test server's screen
-        EXPECT_EQ(m[6], "768");
-        EXPECT_EQ(m[7], "24");
+        EXPECT_EQ(m[4], ServerVendor(x.display())); // no byte of it needs an escape
+        EXPECT_EQ(m[5], std::to_string(VendorRelease(x.display())));
+        EXPECT_EQ(m[6], "1024"); // the test server's screen
+        EXPECT_EQ(m[7], "768");
+        EXPECT_EQ(m[8], "24");
     }
 }
 
@@ -142,19 +254,27 @@ TEST(ProgramRecord, ThroughARelayTheServersCpuIsUnknown) {
     EXPECT_EQ(records.back().shared, "-");
 }
 
-// With the fine clock a tick line comes every second, elapsed and revolutions growing, and the
-// run ends after the seconds asked for.
+// On either clock a tick line comes every second, elapsed and revolutions growing, and the run
+// ends after the seconds asked for; the figures are those of the clock asked for.
 TEST(ProgramRecord, SecondsLimitAndATickEverySecond) {
-    Recorded r({"--clock=us", "--print", "--seconds=2.5"});
-    ASSERT_EQ(r.process->wait(20), 0) << r.process->errorOutput();
-    auto f = Records(r.lines());
-    ASSERT_EQ(f.size(), 3u) << "two ticks and the end";
-    EXPECT_NEAR(f[0].elapsed, 1.0, 0.5);
-    EXPECT_NEAR(f[1].elapsed, 2.0, 0.5);
-    EXPECT_GE(f[2].elapsed, 2.5);
-    EXPECT_LT(f[2].elapsed, 4.0);
-    EXPECT_LT(f[0].revolutions, f[1].revolutions);
-    EXPECT_LE(f[1].revolutions, f[2].revolutions);
+    for (const char* clock : {"ms", "us"}) {
+        SCOPED_TRACE(clock);
+        Recorded r({std::string("--clock=") + clock, "--print", "--seconds=2.5"});
+        ASSERT_EQ(r.process->wait(20), 0) << r.process->errorOutput();
+        auto lines = r.lines();
+        auto f = Records(lines);
+        ASSERT_EQ(f.size(), 3u) << "two ticks and the end";
+        std::smatch header;
+        ASSERT_TRUE(std::regex_match(lines[0], header, kHeader));
+        EXPECT_EQ(header[2], clock);
+        EXPECT_NEAR(f[0].elapsed, 1.0, 0.5);
+        EXPECT_NEAR(f[1].elapsed, 2.0, 0.5);
+        EXPECT_GE(f[2].elapsed, 2.5);
+        EXPECT_LT(f[2].elapsed, 4.0);
+        EXPECT_LT(f[0].revolutions, f[1].revolutions);
+        EXPECT_LE(f[1].revolutions, f[2].revolutions);
+        ExpectFiguresOfClock(f, std::string(clock) == "us" ? 1000.0 : 1.0);
+    }
 }
 
 TEST(ProgramRecord, CtrlCEndsInOrderWithItsEndLine) {
