@@ -20,6 +20,7 @@ namespace {
 
 std::array<int, 5> g_live{}; // by TestingObjectKind, stock objects excluded
 std::array<HGDIOBJ, kDefaultBitmap + 1> g_stock{};
+void (*g_deleteObserver)(HGDIOBJ) = nullptr; // tests only
 
 TestingObjectKind kindOf(const Object& o) {
     switch (o.value.index()) {
@@ -203,6 +204,8 @@ HGDIOBJ GetStockObject(int index) {
 }
 
 BOOL DeleteObject(HGDIOBJ obj) {
+    if (g_deleteObserver)
+        g_deleteObserver(obj);
     Object* o = table().find(obj);
     if (!o || o->doomed || std::holds_alternative<Dc>(o->value))
         return FALSE;
@@ -226,6 +229,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     if (obj == dc->brush || obj == dc->pen || obj == dc->font)
         return obj;
     return selectInto(*dc, obj, *o);
+}
+
+void TestingObserveDeletes(void (*observer)(HGDIOBJ)) {
+    g_deleteObserver = observer;
 }
 
 int TestingLiveObjects(TestingObjectKind kind) {

@@ -10,6 +10,9 @@ enum class TestingObjectKind { Brush, Pen, Bitmap, Font, DC };
 // Objects of that kind alive now, stock objects excluded.
 int TestingLiveObjects(TestingObjectKind kind);
 int TestingLiveWindows(); // windows alive now
+// Calls observer with the handle of every DeleteObject call, before the call acts; nullptr
+// stops it.
+void TestingObserveDeletes(void (*observer)(HGDIOBJ obj));
 
 // Replaces the source of GetTickCount; nullptr restores the monotonic clock.
 void TestingSetTickSource(DWORD (*source)());

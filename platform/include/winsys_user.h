@@ -229,7 +229,8 @@ UINT PlatformUnobscuredSince(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
-// High bit set while the key is down, as of the last key message taken from the queue.
+// As of the last key message taken from the queue: the high bit set while the key is down, the
+// low bit flipped at each press of the key (auto-repeat aside).
 short GetKeyState(int vk);
 HWND GetDlgItem(HWND dlg, int id);
 int GetDlgCtrlID(HWND hwnd);

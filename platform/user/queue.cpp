@@ -33,7 +33,9 @@ int g_quitCode = 0;
 
 // Key state as of the last message removed from the queue, as the dialog manager reads it.
 unsigned g_mods = 0;
-std::array<bool, 256> g_vkDown{};
+std::array<bool, 256> g_scanDown{};          // keys held, by scan code (the X keycode)
+std::array<unsigned char, 256> g_vkOfScan{}; // the virtual key each of them was pressed as
+std::array<bool, 256> g_vkToggled{};         // flipped at each press of the virtual key
 std::array<unsigned char, 256> g_charOfScan{};
 POINT g_cursor{};
 
@@ -244,14 +246,45 @@ bool matches(const MSG& m, HWND hwnd, UINT first, UINT last) {
     return (first == 0 && last == 0) || (m.message >= first && m.message <= last);
 }
 
+bool vkHeld(unsigned vk) {
+    for (std::size_t scan = 0; scan < g_scanDown.size(); ++scan)
+        if (g_scanDown[scan] && g_vkOfScan[scan] == vk)
+            return true;
+    return false;
+}
+
+unsigned modifierOf(unsigned vk) {
+    switch (vk) {
+    case VK_SHIFT: return x11::window::MOD_SHIFT;
+    case VK_CONTROL: return x11::window::MOD_CONTROL;
+    case VK_MENU: return x11::window::MOD_ALT;
+    default: return 0;
+    }
+}
+
+// A key message's modifiers are those held before it, as X reports them: the message's own
+// modifier key counts from its press and stops at its release, unless its twin (the other Shift
+// key) is still held. A key toggles at its press, not at the presses auto-repeat makes.
+void noteKey(const QueuedMsg& q) {
+    const MSG& m = q.msg;
+    bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+    bool repeat = down && (DWORD(m.lParam) & (1u << 30));
+    unsigned vk = unsigned(m.wParam & 0xFF), scan = (DWORD(m.lParam) >> 16) & 0xFF;
+    g_scanDown[scan] = down;
+    g_vkOfScan[scan] = static_cast<unsigned char>(vk);
+    if (down && !repeat)
+        g_vkToggled[vk] = !g_vkToggled[vk];
+    if (down)
+        g_charOfScan[scan] = static_cast<unsigned char>(q.ch);
+    g_mods = q.mods;
+    if (unsigned mod = modifierOf(vk))
+        g_mods = down || vkHeld(vk) ? g_mods | mod : g_mods & ~mod;
+}
+
 void noteRemoved(const QueuedMsg& q) {
     const MSG& m = q.msg;
     if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) {
-        g_mods = q.mods;
-        bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
-        g_vkDown[m.wParam & 0xFF] = down;
-        if (down)
-            g_charOfScan[(DWORD(m.lParam) >> 16) & 0xFF] = static_cast<unsigned char>(q.ch);
+        noteKey(q);
     } else if (m.message >= WM_MOUSEMOVE && m.message <= WM_LBUTTONUP) {
         g_mods = q.mods;
     }
@@ -414,12 +447,9 @@ void PostQuitMessage(int exitCode) {
 }
 
 short GetKeyState(int vk) {
-    bool down = false;
-    switch (vk) {
-    case VK_SHIFT: down = g_mods & x11::window::MOD_SHIFT; break;
-    case VK_CONTROL: down = g_mods & x11::window::MOD_CONTROL; break;
-    case VK_MENU: down = g_mods & x11::window::MOD_ALT; break;
-    default: down = vk >= 0 && vk < 256 && g_vkDown[std::size_t(vk)]; break;
-    }
-    return down ? short(0x8000) : short(0);
+    if (vk < 0 || vk > 0xFF)
+        return 0;
+    unsigned mod = modifierOf(unsigned(vk));
+    bool down = mod ? (g_mods & mod) != 0 : vkHeld(unsigned(vk));
+    return short((down ? 0x8000u : 0u) | (g_vkToggled[std::size_t(vk)] ? 1u : 0u));
 }

@@ -42,7 +42,7 @@ void watchDestroys(Display* dpy);
 
 // The error of the request with this serial number, should one come, is expected and dropped
 // whenever it arrives: for a request that may fail harmlessly, without a round trip to wait
-// for the outcome. The latest few serials are kept.
+// for the outcome. Each serial is kept until its error comes or the server has answered past it.
 void ignoreErrorOf(unsigned long serial);
 
 // Runs fn with X errors caught instead of reported; returns the first error code seen

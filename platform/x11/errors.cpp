@@ -6,7 +6,7 @@
 // a fault of the layer: the first of a kind at once, then counts.
 #include "display.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +22,17 @@ int g_trappedError = 0;
 bool g_trapping = false;
 
 // Requests whose possible error the layer expects and does not wait for (a focus request to a
-// window that may just have gone), known by their serials; their errors are dropped.
-std::array<unsigned long, 8> g_ignored{}; // serials of requests whose errors are expected
-std::size_t g_nextIgnored = 0;
+// window that may just have gone), known by their serials; their errors are dropped. A serial
+// stays until its error comes or the server has answered past it: errors arrive in the order of
+// their requests, so by then the error, had there been one, has been read.
+std::vector<unsigned long> g_ignored;
 
 bool ignored(unsigned long serial) {
-    for (unsigned long& s : g_ignored)
-        if (s && s == serial) {
-            s = 0;
-            return true;
-        }
-    return false;
+    auto found = std::find(g_ignored.begin(), g_ignored.end(), serial);
+    if (found == g_ignored.end())
+        return false;
+    g_ignored.erase(found);
+    return true;
 }
 
 std::unordered_set<Window> g_windows; // made by the layer and not destroyed by it
@@ -133,8 +133,9 @@ int onIoError(Display*) {
 } // namespace
 
 void ignoreErrorOf(unsigned long serial) {
-    g_ignored[g_nextIgnored] = serial;
-    g_nextIgnored = (g_nextIgnored + 1) % g_ignored.size();
+    unsigned long done = XLastKnownRequestProcessed(g_watched);
+    std::erase_if(g_ignored, [done](unsigned long s) { return s <= done; });
+    g_ignored.push_back(serial);
 }
 
 bool noteDestroyed(Window w, unsigned long serial) {
@@ -200,6 +201,7 @@ void endErrorWatch() {
     g_destroying.clear();
     g_lost.clear();
     g_released.clear();
+    g_ignored.clear();
     g_lostWindow = false;
     g_watched = nullptr;
 }

@@ -24,11 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,12 +72,21 @@ void StopAndContinue(int ms) {
 
 // The class "Torvane" is registered here before WinMain tries to, with a procedure that hands
 // everything to MainWndProc and lets a test act at the first show, the moment CreateDialog ends.
+// The objects the main window deletes while it handles WM_DESTROY are listed in order.
 HWND hwndMain = 0;
 std::function<void()> onFirstShow;
+bool bInMainDestroy = false;
+std::vector<HGDIOBJ> deletedAtDestroy;
+void NoteDelete(HGDIOBJ obj) {
+    if (bInMainDestroy)
+        deletedAtDestroy.push_back(obj);
+}
 LRESULT ObservedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CREATE)
         hwndMain = hwnd;
+    bInMainDestroy = msg == WM_DESTROY && hwnd == hwndMain;
     LRESULT result = MainWndProc(hwnd, msg, wParam, lParam);
+    bInMainDestroy = false;
     if (msg == WM_SHOWWINDOW && wParam && onFirstShow) {
         auto hook = std::move(onFirstShow);
         onFirstShow = nullptr;
@@ -168,6 +179,30 @@ class ProgramLoop : public testing::Test {
     LiveCounts before{};
     testsupport::XClient x;
 };
+
+// The main window's objects are released in one order: the frame buffer, then the drawing tools
+// (the brushes, then the pens, each in table order), then the panel's brush. Each is deleted
+// once and nothing else is.
+TEST_F(ProgramLoop, DestroyReleasesTheFrameBufferTheToolsAndThePanelBrushInOrder) {
+    deletedAtDestroy.clear();
+    TestingObserveDeletes(NoteDelete);
+    onTick = [](int n) {
+        if (n == kTicksPerRevolution + 1) // the frame buffer has been drawn into and shown
+            raise(SIGINT);
+    };
+    EXPECT_EQ(Run(), 0);
+    TestingObserveDeletes(nullptr);
+    std::vector<HGDIOBJ> want{hbmFrame};
+    want.insert(want.end(), std::begin(dtTools.hbr), std::end(dtTools.hbr));
+    want.insert(want.end(), std::begin(dtTools.hpen), std::end(dtTools.hpen));
+    want.push_back(hbrPanel);
+    EXPECT_EQ(deletedAtDestroy, want);
+    std::vector<HGDIOBJ> distinct = want;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end())
+        << "two of the objects had one handle";
+    EXPECT_NE(distinct.front(), 0) << "an object was never made";
+}
 
 // Each way a close request reaches the program: the frame's close button, Ctrl+C, SIGTERM.
 const std::pair<const char*, std::function<void(ProgramLoop*)>> kCloseRequests[] = {

@@ -1,27 +1,46 @@
 // SPDX-License-Identifier: MIT
-// The program's WM_CLASS under names other than its own: copies of the built executable with
-// other names keep the class the desktop entry names (StartupWMClass=Torvane).
+// The program's WM_CLASS, also under names other than its own: the built executable and copies
+// of it with other names carry the class the desktop entry names (StartupWMClass), by which a
+// desktop matches the window to the entry that launched it.
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "display_env.h"
 #include "process.h"
+#include "torvane_packaging_paths.h"
 #include "xinput.h"
 
 #include <X11/Xutil.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-TEST(ProgramName, CopiesUnderOtherNamesKeepTheClass) {
+namespace {
+
+// The value of a key of the desktop entry, empty when it has none.
+std::string DesktopKey(const std::string& key) {
+    std::ifstream entry(TORVANE_DESKTOP_PATH);
+    for (std::string line; std::getline(entry, line);)
+        if (line.starts_with(key + "="))
+            return line.substr(key.size() + 1);
+    return "";
+}
+
+} // namespace
+
+TEST(ProgramName, TheProgramAndCopiesUnderOtherNamesCarryTheEntrysClass) {
+    const std::string wmClass = DesktopKey("StartupWMClass");
+    ASSERT_FALSE(wmClass.empty()) << TORVANE_DESKTOP_PATH;
     fs::path dir = fs::temp_directory_path() / ("torvane-name-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    for (const char* name : {"torvane-bin", "meter", "Torvane.real"}) {
-        SCOPED_TRACE(name);
-        fs::path copy = dir / name;
-        fs::copy_file(TORVANE_EXE, copy, fs::copy_options::overwrite_existing);
+    for (const char* name : {"", "torvane-bin", "meter", "Torvane.real"}) {
+        SCOPED_TRACE(*name ? name : "the built program");
+        fs::path copy = *name ? dir / name : fs::path(TORVANE_EXE);
+        if (*name)
+            fs::copy_file(TORVANE_EXE, copy, fs::copy_options::overwrite_existing);
         testsupport::Process process({copy.string()}, testsupport::displayName());
         testsupport::XClient x;
         Window main = x.waitForWindow("Torvane for Windows", 10, process.pid());
@@ -29,7 +48,7 @@ TEST(ProgramName, CopiesUnderOtherNamesKeepTheClass) {
         XClassHint hint{};
         ASSERT_TRUE(XGetClassHint(x.display(), main, &hint));
         EXPECT_STREQ(hint.res_name, "torvane");
-        EXPECT_STREQ(hint.res_class, "Torvane");
+        EXPECT_EQ(hint.res_class, wmClass);
         XFree(hint.res_name);
         XFree(hint.res_class);
         x.requestClose(main);
