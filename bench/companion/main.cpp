@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -182,9 +183,7 @@ int run(const Options& o, std::uint64_t startNs, const std::string& commandLine)
     return status;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int benchMain(int argc, char** argv) {
     std::uint64_t startNs = monotonicNanos();
     unsigned closed = reopenStandardDescriptors(); // before anything opens a descriptor
     std::signal(SIGPIPE, SIG_IGN);                 // a write to a closed pipe fails and is reported
@@ -211,4 +210,17 @@ int main(int argc, char** argv) {
             return status;
     }
     return run(o, startNs, commandLine);
+}
+
+} // namespace
+
+// Memory that cannot be had (a limit on the process, a machine out of it) ends the benchmark
+// with a message and status 1, as any other error, wherever it was wanted.
+int main(int argc, char** argv) {
+    try {
+        return benchMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("torvane-bench: out of memory\n", stderr);
+        return 1;
+    }
 }

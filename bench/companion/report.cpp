@@ -2,6 +2,7 @@
 // The run's outputs (see report.h).
 #include "report.h"
 
+#include "compare.h"
 #include "json.h"
 #include "options.h"
 
@@ -231,7 +232,7 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
 }
 
 void headerJson(JsonWriter& j, const Report& r) {
-    j.integer("schema", 1).string("version", TORVANE_VERSION);
+    j.integer("schema", kReportSchema).string("version", TORVANE_VERSION);
     j.boolean("complete", r.stoppedBy.empty());
     if (!r.stoppedBy.empty())
         j.string("stopped_by", r.stoppedBy);

@@ -237,6 +237,32 @@ for bad in "$tmp/text:is not a torvane-bench report: it is not JSON" \
   [ $rc -eq 1 ] && [ ! -s "$tmp/out" ] && grep -qF "torvane-bench: $file $want" "$tmp/err" ||
     fail "--compare of $file exited $rc: $(cat "$tmp/err")"
 done
+# Hostile reports: a NUL or an escape sequence in a string is shown as a visible escape and the
+# whole table is printed; a report of 16 MiB costs what its values cost, and is refused past a
+# bound on them, also under a memory limit, where it ends with a message, never with an abort.
+python3 - "$tmp/own.json" "$tmp/nul.json" "$tmp/zeros.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+r["host"] = "a\u0000b\u001b[2J"
+json.dump(r, open(sys.argv[2], "w"))
+with open(sys.argv[3], "w") as f:
+    f.write("[" + ",".join(["0"] * ((16 << 20) // 2 - 1)) + "]")
+PY
+"$bench" --compare "$tmp/own.json" "$tmp/own.json" >"$tmp/table" 2>&1
+"$bench" --compare "$tmp/own.json" "$tmp/nul.json" >"$tmp/nul.table" 2>"$tmp/err"
+rc=$?; seen $rc
+[ $rc -eq 0 ] && [ "$(wc -l <"$tmp/nul.table")" -eq "$(wc -l <"$tmp/table")" ] &&
+  grep -qF ', a\u0000b\u001B[2J, torvane-bench ' "$tmp/nul.table" && ! grep -q $'\e' "$tmp/nul.table" ||
+  fail "--compare of a report with a NUL exited $rc: $(cat -v "$tmp/nul.table")"
+for case in "200000:it is not JSON (more than 100000 values at line 1)" "40000:"; do
+  limit=${case%%:*}; want=${case#*:}
+  (ulimit -v "$limit"; exec "$bench" --compare "$tmp/zeros.json" "$tmp/own.json") >"$tmp/out" 2>"$tmp/err"
+  rc=$?; seen $rc
+  [ $rc -eq 1 ] && [ ! -s "$tmp/out" ] && [ "$(grep -c '^torvane-bench: ' "$tmp/err")" -eq 1 ] &&
+    grep -qF "$want" "$tmp/err" ||
+    fail "a report of 16 MiB of zeros under a limit of $limit KiB exited $rc: $(cat "$tmp/err")"
+done
+
 grep -qE '^picture [0-9]+x[0-9]+; the order of each round drawn from seed [0-9]+$' "$tmp/text" ||
   fail "the text names no seed"
 
