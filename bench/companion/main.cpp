@@ -8,6 +8,7 @@
 #include "compare.h"
 #include "options.h"
 #include "placement.h"
+#include "printable.h"
 #include "run.h"
 #include "server.h"
 #include "stop_signal.h"
@@ -94,7 +95,9 @@ std::string commandLineOf(int argc, char** argv) {
 bool samplesWritable(const std::string& path, std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), "a");
     if (!f) {
-        *error = "the samples cannot be written to " + path + ": " + std::strerror(errno);
+        int failure = errno;
+        *error =
+            "the samples cannot be written to " + printable(path) + ": " + std::strerror(failure);
         return false;
     }
     std::fclose(f);

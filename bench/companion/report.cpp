@@ -5,6 +5,7 @@
 #include "compare.h"
 #include "json.h"
 #include "options.h"
+#include "printable.h"
 
 #include "torvane_version.h"
 
@@ -115,15 +116,15 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
 
 void headerText(std::FILE* out, const Report& r) {
     std::fprintf(out, "%s (git %s)\n", versionText().c_str(), r.build.c_str());
-    std::fprintf(out, "run %s on %s, %s: %s\n", r.date.c_str(), r.host.c_str(), r.kernel.c_str(),
-                 r.commandLine.c_str());
+    std::fprintf(out, "run %s on %s, %s: %s\n", r.date.c_str(), printable(r.host).c_str(),
+                 printable(r.kernel).c_str(), printable(r.commandLine).c_str());
     if (!r.stoppedBy.empty())
         std::fprintf(out, "incomplete: ended by %s; the figures are those measured until then\n",
                      r.stoppedBy.c_str());
-    std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", r.display.c_str(),
-                 r.vendor.c_str(), r.release.c_str(), r.screenDepth, r.screenWidth, r.screenHeight,
-                 r.privateServer ? " (a private Xvfb started for the run)" : "");
-    std::fprintf(out, "machine: %d CPUs, %s\n", r.cpus, r.cpu.c_str());
+    std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", printable(r.display).c_str(),
+                 printable(r.vendor).c_str(), r.release.c_str(), r.screenDepth, r.screenWidth,
+                 r.screenHeight, r.privateServer ? " (a private Xvfb started for the run)" : "");
+    std::fprintf(out, "machine: %d CPUs, %s\n", r.cpus, printable(r.cpu).c_str());
     std::fprintf(out, "picture %dx%d; the order of each round drawn from seed %llu\n", r.width,
                  r.height, static_cast<unsigned long long>(r.seed));
     std::fprintf(out, "windows side by side, fully on the screen:");
@@ -140,7 +141,7 @@ void headerText(std::FILE* out, const Report& r) {
                      r.countedTurns, double(r.countedReplies) / double(20 * r.countedTurns),
                      double(r.countedRequests) / double(20 * r.countedTurns));
     else
-        std::fprintf(out, "program's loop not counted: %s\n", r.notCounted.c_str());
+        std::fprintf(out, "program's loop not counted: %s\n", printable(r.notCounted).c_str());
 }
 
 void startText(std::FILE* out, const char* name, const Report::Start& s) {

@@ -5,6 +5,7 @@
 
 #include "ours.h"
 #include "peers.h"
+#include "printable.h"
 #include "report.h"
 #include "request_count.h"
 #include "schedule.h"
@@ -457,8 +458,9 @@ void measure(Run& run) {
     const char* name = s.display.empty() ? nullptr : s.display.c_str();
     run.peerDisplay = XOpenDisplay(name);
     if (!run.peerDisplay)
-        throw Failure{s.display.empty() ? "no X display can be reached (is DISPLAY set?)"
-                                        : "the X display " + s.display + " cannot be reached"};
+        throw Failure{s.display.empty()
+                          ? "no X display can be reached (is DISPLAY set?)"
+                          : "the X display " + printable(s.display) + " cannot be reached"};
     stopIfAsked();
     openOurs(run);
     stopIfAsked();

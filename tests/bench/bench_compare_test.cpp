@@ -309,9 +309,11 @@ Compared compareTexts(const std::vector<std::string>& texts) {
 TEST(BenchCompare, ReportStringsArePrintedWholeAndPrintable) {
     Compared plain = compareTexts({reportText("same-cpu", 10), reportText("same-cpu", 10)});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    Compared hostile = compareTexts({reportText("same-cpu", 10),
-                                     reportText("same-cpu", 10, true, std::string("h\0\x1b[2J", 6)),
-                                     reportText("\x1b]0;pwned\x07\xff", 10)});
+    std::string raw = reportText("\x1b]0;pwned\x07?", 10); // with a byte that is no UTF-8:
+    raw.replace(raw.find("\\u0007?") + 6, 1, "\xff");      // no writer of ours makes one
+    Compared hostile =
+        compareTexts({reportText("same-cpu", 10),
+                      reportText("same-cpu", 10, true, std::string("h\0\x1b[2J", 6)), raw});
     ASSERT_EQ(hostile.status, 0) << hostile.err;
     EXPECT_EQ(hostile.out.find('\0'), std::string::npos);
     EXPECT_EQ(hostile.out.find('\x1b'), std::string::npos);

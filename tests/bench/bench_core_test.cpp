@@ -137,6 +137,8 @@ TEST(BenchJson, ArraysHoldObjectsWithoutKeys) {
 TEST(BenchJson, StringsAreEscaped) {
     EXPECT_EQ(jsonQuote("a\"b\\c\nd\te\x01"), R"("a\"b\\c\nd\te\u0001")");
     EXPECT_EQ(jsonQuote(":0.0 \xc3\xa9"), "\":0.0 \xc3\xa9\""); // UTF-8 passes unchanged
+    // A byte that is no UTF-8 (a Latin-1 vendor string, a file name) would make no JSON.
+    EXPECT_EQ(jsonQuote("caf\xe9 \xc3"), R"("caf\ufffd \ufffd")");
 }
 
 TEST(BenchJson, NumbersReadBackExactlyAndNonFiniteIsNull) {

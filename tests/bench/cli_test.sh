@@ -149,7 +149,7 @@ def pooled_ok(f):
 for report in (own, given):
     missing = {k for k in keys(report) if "`%s`" % k not in doc}
     assert not missing, ("keys not in report-keys.md", missing)
-    assert report["schema"] == 1 and report["version"] == version, report["version"]
+    assert report["schema"] == 2 and report["version"] == version, report["version"]
     assert report["complete"] is True and "stopped_by" not in report, report["complete"]
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", report["date"]), report["date"]
     assert report["host"] and report["kernel"].startswith("Linux "), report["kernel"]
@@ -203,7 +203,11 @@ PY
 
 # The headline lines: a frame and a revolution line per runner and placement, the label the
 # same in every run, so that x11perfcomp pairs all 16 of two runs, each with two rates.
-DISPLAY= "$bench" --revolutions 2 >"$tmp/text" 2>"$tmp/err" || fail "the text run failed: $(cat "$tmp/err")"
+# A word of the command line with an escape sequence (a file name) is shown escaped.
+DISPLAY= "$bench" --revolutions 2 --samples "$tmp/s"$'\e'"[2J.csv" >"$tmp/text" 2>"$tmp/err" ||
+  fail "the text run failed: $(cat "$tmp/err")"
+! grep -q $'\e' "$tmp/text" && grep -qF "'$tmp/s\u001B[2J.csv'" "$tmp/text" ||
+  fail "the text run printed a raw escape: $(grep -m1 '^run ' "$tmp/text" | cat -v)"
 DISPLAY= "$bench" --quiet --revolutions 2 >"$tmp/quiet" 2>"$tmp/err" || fail "the quiet run failed: $(cat "$tmp/err")"
 headline='^ +[0-9]+ reps @ +[0-9.]+ msec \( *[0-9.]+/sec\): (ours|minimal|xlib|cairo) (frame|revolution), (same-cpu|two-cpus)$'
 [ "$(grep -cE "$headline" "$tmp/text")" -eq 16 ] || fail "not 16 headline lines in: $(cat "$tmp/text")"

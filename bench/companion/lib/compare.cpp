@@ -145,7 +145,8 @@ std::optional<SavedReport> readReport(const std::string& path, std::string* erro
     const std::string shown = printable(path);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        *error = shown + " cannot be read: " + std::strerror(errno);
+        int failure = errno;
+        *error = shown + " cannot be read: " + std::strerror(failure);
         return std::nullopt;
     }
     std::string body;

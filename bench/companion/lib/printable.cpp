@@ -8,10 +8,15 @@
 namespace bench {
 namespace {
 
-// The length of the valid UTF-8 sequence at s[0] (1 to 4) and its code point, or 0 when the
-// bytes there are no such sequence (a stray continuation byte, a sequence cut short, an overlong
-// form, a surrogate, or beyond U+10FFFF).
+bool isControl(std::uint32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
 std::size_t utf8At(std::string_view s, std::uint32_t* code) {
+    if (s.empty())
+        return 0;
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char b = byte(0);
     std::size_t n = b < 0x80                 ? 1
@@ -33,12 +38,6 @@ std::size_t utf8At(std::string_view s, std::uint32_t* code) {
     *code = c;
     return n;
 }
-
-bool isControl(std::uint32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-} // namespace
 
 std::string printable(std::string_view s) {
     std::string out;
