@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -454,6 +455,11 @@ void measure(Run& run) {
     bool own = s.server.pid > 0;
     PlacementFigures first;
     place(run, own ? Placement::SameCpu : Placement::Unknown, first); // start-up included
+    // Until the first round a stop signal ends the run at once: nothing is lost, and a server
+    // that does not answer would hold the run in a wait that never looks at the signal.
+    const char* given = s.display.empty() ? std::getenv("DISPLAY") : s.display.c_str();
+    std::string shown = "the X display \"" + printable(given ? given : "") + "\"";
+    endAtOnceOnStop("while connecting to " + shown + ", which has not answered");
     // The peers' connection first: it fails quietly, so that the reason is told once, here.
     const char* name = s.display.empty() ? nullptr : s.display.c_str();
     run.peerDisplay = XOpenDisplay(name);
@@ -461,11 +467,11 @@ void measure(Run& run) {
         throw Failure{s.display.empty()
                           ? "no X display can be reached (is DISPLAY set?)"
                           : "the X display " + printable(s.display) + " cannot be reached"};
-    stopIfAsked();
+    endAtOnceOnStop("before the first round, while setting up on " + shown);
     openOurs(run);
-    stopIfAsked();
     openPeers(run);
     describe(run);
+    noteStopSignals();
     if (own) {
         runPlacement(run, Placement::SameCpu, s.seed);
         runPlacement(run, Placement::TwoCpus, s.seed + 1);

@@ -375,6 +375,75 @@ rc=$?; seen $rc
 [ -s "$tmp/silent.pid" ] && ! kill -0 "$(cat "$tmp/silent.pid")" 2>/dev/null ||
   fail "the silent server was left running"
 
+# One signal ends a run that waits on a display that does not answer, at once, with a message:
+# a server that takes the connection and stays silent (a socket of the test's own under a free
+# display number, claimed by its lock file as servers claim it), and an authority file without
+# end (/dev/zero), on a display that works.
+python3 - "$tmp/silent.display" <<'PY' &
+import os, signal, socket, sys, time
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))  # the lock and the socket go with it
+for n in range(300, 600):
+    lock, path = "/tmp/.X%d-lock" % n, "/tmp/.X11-unix/X%d" % n
+    try:
+        fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    except FileExistsError:
+        continue
+    os.write(fd, b"%10d\n" % os.getpid()); os.close(fd)
+    try:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.bind(path)
+    except OSError:
+        os.unlink(lock); continue
+    s.listen(4)
+    try:
+        open(sys.argv[1], "w").write("%d\n" % n)
+        s.settimeout(60)
+        conn, _ = s.accept()  # and never a byte in answer
+        open(sys.argv[1] + ".accepted", "w").close()
+        time.sleep(60)
+    finally:
+        os.unlink(path); os.unlink(lock)
+    break
+PY
+mute=$!
+for _ in $(seq 200); do [ -s "$tmp/silent.display" ] && break; sleep 0.05; done
+start_xvfb 640x480x24
+# Waits for PID, killing it after SECONDS: its exit status (137 when it had to be killed).
+wait_at_most() {
+  (sleep "$1"; kill -KILL "$2" 2>/dev/null) &
+  local dog=$! rc
+  wait "$2"; rc=$?
+  kill $dog 2>/dev/null; wait $dog 2>/dev/null
+  return $rc
+}
+for case in "INT:130:silent" "TERM:143:zero"; do
+  IFS=: read -r signal status kind <<<"$case"
+  if [ "$kind" = silent ]; then
+    display=":$(cat "$tmp/silent.display" 2>/dev/null)"
+    "$bench" --display "$display" --revolutions 1 >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    for _ in $(seq 200); do [ -e "$tmp/silent.display.accepted" ] && break; sleep 0.05; done
+  else
+    display=":$number"
+    XAUTHORITY=/dev/zero "$bench" --display "$display" --revolutions 1 >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    for _ in $(seq 200); do
+      ls -l "/proc/$pid/fd" 2>/dev/null | grep -q ' /dev/zero$' && break
+      sleep 0.05
+    done
+  fi
+  sent=$(date +%s%N)
+  kill -"$signal" $pid
+  wait_at_most 10 $pid
+  rc=$?; seen $rc
+  took=$(( ($(date +%s%N) - sent) / 1000000 ))
+  [ $rc -eq "$status" ] && [ ! -s "$tmp/out" ] &&
+    grep -qxF "torvane-bench: ended by SIG$signal while connecting to the X display \"$display\", which has not answered" "$tmp/err" ||
+    fail "SIG$signal while the $kind display ($display) did not answer exited $rc after $took ms: $(cat "$tmp/err")"
+done
+kill $mute 2>/dev/null; wait $mute 2>/dev/null
+stop_xvfb
+
 # The man page: every status seen here is in its list, and it names no file of the source tree,
 # which the package does not install.
 man="$root/man/torvane-bench.1"
