@@ -121,6 +121,13 @@ void headerText(std::FILE* out, const Report& r) {
     if (!r.stoppedBy.empty())
         std::fprintf(out, "incomplete: ended by %s; the figures are those measured until then\n",
                      r.stoppedBy.c_str());
+    if (r.lost)
+        std::fprintf(out,
+                     "incomplete: the run ended when %s was lost: %s; the figures are those "
+                     "measured until then\n",
+                     r.lost->what == "display" ? "the display"
+                                               : ("the runner " + r.lost->runner).c_str(),
+                     r.lost->why.c_str());
     std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", printable(r.display).c_str(),
                  printable(r.vendor).c_str(), r.release.c_str(), r.screenDepth, r.screenWidth,
                  r.screenHeight, r.privateServer ? " (a private Xvfb started for the run)" : "");
@@ -234,9 +241,15 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
 
 void headerJson(JsonWriter& j, const Report& r) {
     j.integer("schema", kReportSchema).string("version", TORVANE_VERSION);
-    j.boolean("complete", r.stoppedBy.empty());
+    j.boolean("complete", r.complete());
     if (!r.stoppedBy.empty())
         j.string("stopped_by", r.stoppedBy);
+    if (r.lost) {
+        j.beginObject("lost").string("what", r.lost->what);
+        if (r.lost->what == "runner")
+            j.string("runner", r.lost->runner);
+        j.string("why", r.lost->why).endObject();
+    }
     j.string("date", r.date)
         .string("host", r.host)
         .string("kernel", r.kernel)

@@ -9,6 +9,7 @@
 #include "stats.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,16 @@ struct Report {
     // Empty for a complete run; otherwise the signal that ended it ("SIGINT", "SIGTERM"), and
     // the figures are those measured until then.
     std::string stoppedBy;
+    // Set when the run ended because something it measures went: the display (its connection
+    // lost) or a runner (its window or pixmap gone, its drawing refused), and why. The figures
+    // are those measured until then.
+    struct Lost {
+        std::string what;   // "display" or "runner"
+        std::string runner; // the runner's name, for a runner
+        std::string why;
+    };
+    std::optional<Lost> lost;
+    bool complete() const { return stoppedBy.empty() && !lost; }
     // Where it ran.
     std::string display, vendor, release, cpu;
     long releaseNumber = 0;

@@ -28,6 +28,14 @@ start_xvfb() {
   read -r -t 20 number <"$tmp/xfd" || { fail "an Xvfb of the test's own did not start"; number=; }
 }
 stop_xvfb() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+# Waits for PID, killing it after SECONDS: its exit status (137 when it had to be killed).
+wait_at_most() {
+  (sleep "$1"; kill -KILL "$2" 2>/dev/null) &
+  local dog=$! rc
+  wait "$2"; rc=$?
+  kill $dog 2>/dev/null; wait $dog 2>/dev/null
+  return $rc
+}
 
 # Fake servers named Xvfb, first in PATH: one that never answers (its 20 s run meanwhile).
 mkdir -p "$tmp/silent" "$tmp/dies" "$tmp/wrap" "$tmp/none"
@@ -334,6 +342,44 @@ PY
     [ "$(grep -cE '^ +[0-9]+ reps @ .*: ours frame, unknown$' "$tmp/term.txt")" -eq 1 ] ||
     fail "the text of a run ended by SIGTERM: $(cat "$tmp/term.txt")"
 
+  # Another client destroys a runner's window: the run ends with the rounds measured until
+  # then, none of the failed frames among them, marked incomplete with the runner named, and
+  # status 3, as for a lost display.
+  for case in "torvane-bench: minimal:minimal" "Torvane for Windows:ours"; do
+    title=${case%:*}; runner=${case##*:}
+    "$bench" --display ":$number" --json --revolutions 1000000 >"$tmp/lost.json" 2>"$tmp/err" &
+    pid=$!
+    wait_for_peers || fail "the peers' windows never showed"
+    sleep 1
+    window=$(xwininfo -display ":$number" -name "$title" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    python3 - ":$number" "$window" <<'PY' || fail "the window '$title' ($window) could not be destroyed"
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDestroyWindow.argtypes = x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(sys.argv[1].encode())
+assert d and int(sys.argv[2], 16)
+x.XDestroyWindow(d, int(sys.argv[2], 16))
+x.XSync(d, 0)
+x.XCloseDisplay(d)
+PY
+    wait_at_most 30 $pid
+    rc=$?; seen $rc
+    [ $rc -eq 3 ] && grep -q "^torvane-bench: the run ended when the runner $runner was lost: " "$tmp/err" ||
+      fail "the loss of $runner's window exited $rc: $(cat "$tmp/err")"
+    python3 - "$tmp/lost.json" "$runner" <<'PY' || fail "the report of a run that lost $runner is wrong"
+import json, sys
+r, runner = json.load(open(sys.argv[1])), sys.argv[2]
+assert r["complete"] is False and "stopped_by" not in r, r["complete"]
+assert r["lost"]["what"] == "runner" and r["lost"]["runner"] == runner, r["lost"]
+(p,) = r["placements"]
+assert p["rounds"] > 0 and all(f["revolutions"] == p["rounds"] for f in p["runners"].values())
+assert r["requests"]["counted"] is False
+PY
+  done
+
   # The display dies under the run: the benchmark says so in its own name, with a status its
   # man page lists.
   "$bench" --display ":$number" --revolutions 1000000 >/dev/null 2>"$tmp/err" &
@@ -345,6 +391,53 @@ PY
   [ $rc -eq 3 ] && grep -q '^torvane-bench: the connection to the X server was lost$' "$tmp/err" ||
     fail "the display's death exited $rc: $(cat "$tmp/err")"
 fi
+
+# The private server dies under the run: status 3 with the message, and the rounds measured
+# until then are reported, also with --quiet. A wrapper named Xvfb tells the test the server's
+# display number and pid.
+mkdir -p "$tmp/told"
+cat >"$tmp/told/Xvfb" <<SH
+#!/bin/bash
+args=(); fd=
+while [ \$# -gt 0 ]; do
+  if [ "\$1" = -displayfd ]; then fd=\$2; shift 2; else args+=("\$1"); shift; fi
+done
+rm -f "$tmp/told/fifo"; mkfifo "$tmp/told/fifo"
+"$real_xvfb" "\${args[@]}" -displayfd 3 3>"$tmp/told/fifo" &
+echo \$! >"$tmp/told/pid"
+read -r n <"$tmp/told/fifo"
+echo "\$n" >"$tmp/told/number"
+echo "\$n" >&"\$fd"
+wait
+SH
+chmod +x "$tmp/told/Xvfb"
+for mode in --quiet --json; do
+  rm -f "$tmp/told/number" "$tmp/told/pid"
+  DISPLAY= PATH="$tmp/told:$PATH" "$bench" $mode --revolutions 1000000 >"$tmp/died.out" 2>"$tmp/err" &
+  pid=$!
+  for _ in $(seq 200); do [ -s "$tmp/told/number" ] && break; sleep 0.1; done
+  number=$(cat "$tmp/told/number" 2>/dev/null)
+  wait_for_peers || fail "the peers' windows never showed on the private server"
+  sleep 1
+  kill -KILL "$(cat "$tmp/told/pid")"
+  wait_at_most 30 $pid
+  rc=$?; seen $rc
+  [ $rc -eq 3 ] && grep -qx 'torvane-bench: the connection to the X server was lost' "$tmp/err" ||
+    fail "the private server's death ($mode) exited $rc: $(cat "$tmp/err")"
+  if [ $mode = --quiet ]; then
+    [ "$(grep -cE "$headline" "$tmp/died.out")" -eq 8 ] && grep -q ' same-cpu$' "$tmp/died.out" ||
+      fail "--quiet gave no partial report when the server died: $(cat "$tmp/died.out")"
+  else
+    python3 - "$tmp/died.out" <<'PY' || fail "the JSON of a run whose server died is wrong"
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["complete"] is False and r["lost"] == {"what": "display", "why": "the connection to the X server was lost"}, r.get("lost")
+(p,) = r["placements"]
+assert p["placement"] == "same-cpu" and p["rounds"] > 0, p["rounds"]
+assert r["requests"]["counted"] is False
+PY
+  fi
+done
 stop_xvfb
 
 # The private server is a process group: a wrapper named Xvfb and the server it starts both
@@ -408,14 +501,6 @@ PY
 mute=$!
 for _ in $(seq 200); do [ -s "$tmp/silent.display" ] && break; sleep 0.05; done
 start_xvfb 640x480x24
-# Waits for PID, killing it after SECONDS: its exit status (137 when it had to be killed).
-wait_at_most() {
-  (sleep "$1"; kill -KILL "$2" 2>/dev/null) &
-  local dog=$! rc
-  wait "$2"; rc=$?
-  kill $dog 2>/dev/null; wait $dog 2>/dev/null
-  return $rc
-}
 for case in "INT:130:silent" "TERM:143:zero"; do
   IFS=: read -r signal status kind <<<"$case"
   if [ "$kind" = silent ]; then

@@ -196,8 +196,15 @@ std::string compareTable(const std::vector<SavedReport>& reports) {
                                                       : std::string()) +
                ")";
         const JsonValue* complete = r.get("complete");
-        if (complete && complete->kind == JsonValue::BOOLEAN && !complete->boolean)
-            out += ", incomplete: ended by " + text(r, "stopped_by");
+        const JsonValue* lost = r.get("lost");
+        if (complete && complete->kind == JsonValue::BOOLEAN && !complete->boolean) {
+            if (!lost || lost->kind != JsonValue::OBJECT)
+                out += ", incomplete: ended by " + text(r, "stopped_by");
+            else if (lost->get("runner"))
+                out += ", incomplete: runner " + text(*lost, "runner") + " lost";
+            else
+                out += ", incomplete: display lost";
+        }
         if (r.get("schema")->number < kReportSchema)
             out +=
                 ", schema " + numberText(r.get("schema")->number) + ": quartiles by nearest rank";
