@@ -9,6 +9,7 @@
 #include "options.h"
 #include "placement.h"
 #include "printable.h"
+#include "report.h"
 #include "run.h"
 #include "server.h"
 #include "stop_signal.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,26 +71,6 @@ int answer(const std::string& text) {
         return fail(std::string("the answer cannot be written to standard output: ") +
                     std::strerror(errno));
     return 0;
-}
-
-// The command line as a shell would take it back: words with anything but plain characters
-// in single quotes.
-std::string commandLineOf(int argc, char** argv) {
-    std::string line;
-    for (int n = 0; n < argc; ++n) {
-        std::string a = argv[n];
-        bool plain = !a.empty() &&
-                     a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
-                                         "OPQRSTUVWXYZ0123456789-_=.,/:+@%") == std::string::npos;
-        if (!plain) {
-            std::string q = "'";
-            for (char c : a)
-                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            a = q + "'";
-        }
-        line += (n ? " " : "") + a;
-    }
-    return line;
 }
 
 // The samples file must be writable before minutes are spent on the run.
@@ -206,7 +188,7 @@ int benchMain(int argc, char** argv) {
         return answer(versionText() + "\n");
     if (!o.compare.empty())
         return compareReports(o.compare, stdout, stderr);
-    std::string commandLine = commandLineOf(argc, argv);
+    std::string commandLine = shellLine(std::vector<std::string>(argv, argv + argc));
     if (!std::getenv(kExecVar)) {
         int status = prepareAndExec(o, argv);
         if (status >= 0)

@@ -96,6 +96,11 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
                  "placement %s: the benchmark on %s, the X server on %s; %ld rounds in %.1f s\n",
                  p.placement.c_str(), cpuText(p.clientCpu).c_str(), cpuText(p.serverCpu).c_str(),
                  p.rounds, p.seconds);
+    std::fprintf(out,
+                 "  load average %.2f %.2f %.2f as the placement began, %.2f %.2f %.2f as it "
+                 "ended (1, 5, 15 minutes)\n",
+                 p.loadStart[0], p.loadStart[1], p.loadStart[2], p.loadEnd[0], p.loadEnd[1],
+                 p.loadEnd[2]);
     line(out, "round trip (bare XSync)", p.roundTripUs, "us");
     std::fprintf(out, "  %-34s %.0f rpm (20 frames of one median round trip each)\n",
                  "the round trip alone allows", roundTripLimitRpm(p.roundTripUs));
@@ -109,13 +114,17 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
         std::fprintf(out, "  %-34s median %.3f  p25 %.3f  p75 %.3f  (%zu paired rounds)\n",
                      ("ratio " + r.name).c_str(), r.ratio.median, r.ratio.p25, r.ratio.p75,
                      r.ratio.count);
+    if (!p.ratios.empty())
+        std::fprintf(out, "  (a ratio is ours' revolution time over the other runner's in the "
+                          "same round: below 1 ours is faster)\n");
     std::fprintf(out, "  program readouts: current %s, average %s, fastest %s rpm\n\n",
                  p.current.c_str(), p.average.c_str(), p.fastest.c_str());
     headlines(out, p);
 }
 
 void headerText(std::FILE* out, const Report& r) {
-    std::fprintf(out, "%s (git %s)\n", versionText().c_str(), r.build.c_str());
+    std::fprintf(out, "%s (git %s), built by %s, %s: %s\n", versionText().c_str(), r.build.c_str(),
+                 r.compiler.c_str(), r.buildType.c_str(), r.flags.c_str());
     std::fprintf(out, "run %s on %s, %s: %s\n", r.date.c_str(), printable(r.host).c_str(),
                  printable(r.kernel).c_str(), printable(r.commandLine).c_str());
     if (!r.stoppedBy.empty())
@@ -131,6 +140,8 @@ void headerText(std::FILE* out, const Report& r) {
     std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", printable(r.display).c_str(),
                  printable(r.vendor).c_str(), r.release.c_str(), r.screenDepth, r.screenWidth,
                  r.screenHeight, r.privateServer ? " (a private Xvfb started for the run)" : "");
+    if (r.privateServer)
+        std::fprintf(out, "private server: %s\n", printable(r.serverCommandLine).c_str());
     std::fprintf(out, "machine: %d CPUs, %s\n", r.cpus, printable(r.cpu).c_str());
     std::fprintf(out, "picture %dx%d; the order of each round drawn from seed %llu\n", r.width,
                  r.height, static_cast<unsigned long long>(r.seed));
@@ -216,6 +227,14 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
         .integer("server_cpu", p.serverCpu)
         .integer("rounds", p.rounds)
         .number("seconds", p.seconds);
+    j.beginObject("load_average");
+    for (auto [key, load] : {std::pair{"start", p.loadStart}, std::pair{"end", p.loadEnd}}) {
+        j.beginArray(key);
+        for (int k = 0; k < 3; ++k)
+            j.number({}, load[k]);
+        j.endArray();
+    }
+    j.endObject();
     summaryJson(j, "round_trip_us", p.roundTripUs);
     j.number("round_trip_limit_rpm", roundTripLimitRpm(p.roundTripUs));
     j.beginObject("runners");
@@ -254,7 +273,13 @@ void headerJson(JsonWriter& j, const Report& r) {
         .string("host", r.host)
         .string("kernel", r.kernel)
         .string("command_line", r.commandLine);
-    j.beginObject("build").string("version", TORVANE_VERSION).string("git", r.build).endObject();
+    j.beginObject("build")
+        .string("version", TORVANE_VERSION)
+        .string("git", r.build)
+        .string("compiler", r.compiler)
+        .string("type", r.buildType)
+        .string("flags", r.flags)
+        .endObject();
     j.beginObject("display")
         .string("name", r.display)
         .string("vendor", r.vendor)
@@ -263,8 +288,10 @@ void headerJson(JsonWriter& j, const Report& r) {
         .integer("depth", r.screenDepth)
         .integer("width", r.screenWidth)
         .integer("height", r.screenHeight)
-        .boolean("private_server", r.privateServer)
-        .endObject();
+        .boolean("private_server", r.privateServer);
+    if (r.privateServer)
+        j.string("server_command_line", r.serverCommandLine);
+    j.endObject();
     j.beginObject("machine").integer("cpus", r.cpus).string("cpu", r.cpu).endObject();
     j.beginObject("picture").integer("width", r.width).integer("height", r.height).endObject();
     j.integer("seed", static_cast<long long>(r.seed));
@@ -280,6 +307,23 @@ void headerJson(JsonWriter& j, const Report& r) {
 }
 
 } // namespace
+
+std::string shellLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (std::string a : words) {
+        bool plain = !a.empty() &&
+                     a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
+                                         "OPQRSTUVWXYZ0123456789-_=.,/:+@%") == std::string::npos;
+        if (!plain) {
+            std::string q = "'";
+            for (char c : a)
+                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            a = q + "'";
+        }
+        line += (line.empty() ? "" : " ") + a;
+    }
+    return line;
+}
 
 RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples) {
     RunnerFigures f;

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,22 @@ long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss; // KiB on Linux
+}
+
+// The load average over 1, 5 and 15 minutes, NaN where the system gives none.
+void loadAverage(double out[3]) {
+    if (getloadavg(out, 3) != 3)
+        for (int k = 0; k < 3; ++k)
+            out[k] = std::nan("");
+}
+
+// A process's command line as it was started, from /proc.
+std::string commandLineOfProcess(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w, '\0');)
+        words.push_back(w);
+    return words.empty() ? std::string("unknown") : shellLine(words);
 }
 
 std::string cpuModel() {
@@ -403,6 +420,7 @@ void closePlacement(Run& run, bool readouts) {
     PlacementRun& p = *run.current;
     if (!p.rounds.empty() || !over(run)) {
         PlacementFigures& f = p.f;
+        loadAverage(f.loadEnd);
         f.seconds = double(monotonicNanos() - p.startNs) / 1e9;
         f.rounds = long(p.rounds.size());
         f.roundTripUs = summarize(p.roundTrips);
@@ -430,6 +448,7 @@ void closePlacement(Run& run, bool readouts) {
 // the schedule ends them or the run ends.
 void runPlacement(Run& run, Placement placement, std::uint64_t seed) {
     PlacementRun& p = run.current.emplace();
+    loadAverage(p.f.loadStart);
     place(run, placement, p.f);
     p.out.placement = p.f.placement;
     {
@@ -516,6 +535,8 @@ void describe(Run& run) {
     r.screenWidth = DisplayWidth(d, DefaultScreen(d));
     r.screenHeight = DisplayHeight(d, DefaultScreen(d));
     r.privateServer = run.setup->server.pid > 0;
+    if (r.privateServer)
+        r.serverCommandLine = commandLineOfProcess(run.setup->server.pid);
     r.width = cxPicture;
     r.height = cyPicture;
 }
@@ -527,6 +548,9 @@ void describeRun(Run& run) {
     r.host = hostName();
     r.kernel = kernelName();
     r.build = TORVANE_GIT_DESCRIPTION;
+    r.compiler = TORVANE_BUILD_COMPILER;
+    r.buildType = TORVANE_BUILD_TYPE;
+    r.flags = TORVANE_BUILD_FLAGS;
     r.commandLine = run.setup->commandLine;
     r.cpus = int(std::thread::hardware_concurrency());
     r.cpu = cpuModel();

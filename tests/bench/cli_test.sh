@@ -28,13 +28,13 @@ start_xvfb() {
   read -r -t 20 number <"$tmp/xfd" || { fail "an Xvfb of the test's own did not start"; number=; }
 }
 stop_xvfb() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
-# Waits for PID, killing it after SECONDS: its exit status (137 when it had to be killed).
+# Waits for the child PID, killing it after SECONDS: its exit status (137 when it had to be
+# killed). No subshell of this script watches it: one that a signal ends early would run the
+# script's EXIT trap; and a child not yet waited for keeps its pid, so the kill hits no other.
 wait_at_most() {
-  (sleep "$1"; kill -KILL "$2" 2>/dev/null) &
-  local dog=$! rc
-  wait "$2"; rc=$?
-  kill $dog 2>/dev/null; wait $dog 2>/dev/null
-  return $rc
+  timeout "$1" tail --pid="$2" -s 0.05 -f /dev/null
+  [ $? -ne 124 ] || kill -KILL "$2" 2>/dev/null
+  wait "$2"
 }
 
 # Fake servers named Xvfb, first in PATH: one that never answers (its 20 s run meanwhile).
@@ -162,6 +162,8 @@ for report in (own, given):
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", report["date"]), report["date"]
     assert report["host"] and report["kernel"].startswith("Linux "), report["kernel"]
     assert report["build"]["version"] == version and report["build"]["git"], report["build"]
+    b = report["build"]
+    assert re.fullmatch(r"\S+ \d+\.\d+.*", b["compiler"]) and b["type"] and "-std=c++" in b["flags"], b
     assert "--json" in report["command_line"], report["command_line"]
     d = report["display"]
     assert re.fullmatch(r"\d+\.\d+\.\d+", d["release"]), d
@@ -171,6 +173,8 @@ for report in (own, given):
     assert report["picture"]["width"] > 0 and report["picture"]["height"] > 0
     assert report["start"]["to_first_frame_ms"] > 0
     for p in report["placements"]:
+        for when in ("start", "end"):
+            assert len(p["load_average"][when]) == 3 and all(v >= 0 for v in p["load_average"][when]), p["load_average"]
         for k in ("median", "p25", "p75"):
             assert p["round_trip_us"][k] > 0, p["round_trip_us"]
         for r in runners:
@@ -197,7 +201,8 @@ assert [p["placement"] for p in own["placements"]] == ["same-cpu", "two-cpus"]
 same, two = own["placements"]
 assert same["client_cpu"] == same["server_cpu"] >= 0, same
 assert two["client_cpu"] != two["server_cpu"] and two["server_cpu"] >= 0, two
-assert not given["display"]["private_server"]
+assert not given["display"]["private_server"] and "server_command_line" not in given["display"]
+assert re.fullmatch(r"\S*Xvfb .*-screen 0 2560x1600x24 .*-noreset.*", own["display"]["server_command_line"]), own["display"]
 assert [(p["placement"], p["server_cpu"]) for p in given["placements"]] == [("unknown", -1)]
 
 rows = list(csv.DictReader(open(sys.argv[3])))
@@ -233,7 +238,8 @@ rc=$?; seen $rc
 [ $rc -eq 0 ] || fail "--compare exited $rc: $(cat "$tmp/err")"
 for want in '^placement same-cpu +1 +2 +3$' '^placement two-cpus ' '^placement unknown ' \
             '^  ours frame, us +[0-9.]+ \([0-9.]+-[0-9.]+\) +[0-9.]+ \([0-9.]+-[0-9.]+\)( \*)? +-$' \
-            '^  cairo speed, rpm +[0-9]+ \(' '^  ratio ours_minimal +[0-9.]+ \(' "^1: $tmp/own.json \\("; do
+            '^  cairo speed, rpm +[0-9]+ \(' '^  ratio ours_minimal +[0-9.]+ \(' "^1: $tmp/own.json \\(" \
+            "^A ratio ours_X is the program's revolution time over X's in the same round: below 1 the program is faster"; do
   grep -qE "$want" "$tmp/table" || fail "the table lacks '$want': $(cat "$tmp/table")"
 done
 "$bench" --compare "$tmp/own.json" "$tmp/own.json" >"$tmp/table" 2>&1
