@@ -414,9 +414,8 @@ AgainFigures againFiguresOf(const AgainSamples& a) {
 }
 
 // The figures of the placement in progress, from its whole rounds, into the report; a
-// placement without a whole round is left out when the run ends early. The program's readouts
-// are read only while its display is there (`readouts`).
-void closePlacement(Run& run, bool readouts) {
+// placement without a whole round is left out when the run ends early.
+void closePlacement(Run& run) {
     PlacementRun& p = *run.current;
     if (!p.rounds.empty() || !over(run)) {
         PlacementFigures& f = p.f;
@@ -433,11 +432,9 @@ void closePlacement(Run& run, bool readouts) {
             anyComplete = anyComplete || r.complete;
         if (anyComplete || !over(run))
             f.ratios = ratiosOf(p.rounds);
-        if (readouts) {
-            f.current = run.ours->readout(IDC_CURRENT);
-            f.average = run.ours->readout(IDC_AVERAGE);
-            f.fastest = run.ours->readout(IDC_FASTEST);
-        }
+        f.current = run.ours->readout(IDC_CURRENT); // the layer's own texts: no request
+        f.average = run.ours->readout(IDC_AVERAGE);
+        f.fastest = run.ours->readout(IDC_FASTEST);
         run.report.placements.push_back(f);
         run.samples.push_back(std::move(p.out));
     }
@@ -475,7 +472,7 @@ void runPlacement(Run& run, Placement placement, std::uint64_t seed) {
         p.markWhole();
     }
     p.windBack();
-    closePlacement(run, true);
+    closePlacement(run);
     if (over(run))
         throw Stopped{};
 }
@@ -635,7 +632,7 @@ int writeReport(Run& run, int status) {
     if (run->current) {
         run->current->windBack();
         try {
-            closePlacement(*run, false);
+            closePlacement(*run);
         } catch (const Failure&) { // no ratios to be had: the rounds alone
         }
     }
