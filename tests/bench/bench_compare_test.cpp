@@ -73,6 +73,7 @@ TEST(BenchJsonRead, BrokenTextIsRefusedWithItsLine) {
         {"{1: 2}", "an object member without a quoted name at line 1"},
         {std::string(65, '[') + std::string(65, ']'), "nesting deeper than 64 levels at line 1"},
         {"\x1b[2J", "an unexpected character '\\u001B' at line 1"},
+        {"[\"" + std::string(65'537, 'a') + "\"]", "a string longer than 65536 bytes at line 1"},
         // What a text may cost is bounded by the number of its values, whatever its size.
         {"[" +
              std::string(2 * 100'000, '0')

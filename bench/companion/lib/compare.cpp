@@ -5,6 +5,8 @@
 
 #include "printable.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -150,6 +152,9 @@ std::optional<SavedReport> readReport(const std::string& path, std::string* erro
         return std::nullopt;
     }
     std::string body;
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxReportBytes)
+        body.reserve(std::size_t(st.st_size)); // one allocation for a file that fits
     char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && long(body.size()) <= kMaxReportBytes)

@@ -16,6 +16,8 @@ constexpr int kMaxDepth = 64;
 // A value takes about a hundred bytes once read, whatever its text: a bound on their number is
 // a bound on the memory a text can cost (a report holds about a thousand).
 constexpr std::size_t kMaxValues = 100'000;
+// Strings of a report are names and command lines: none is anywhere near this long.
+constexpr std::size_t kMaxString = 65'536;
 
 struct Parser {
     std::string_view text;
@@ -84,6 +86,8 @@ struct Parser {
             char c = text[pos++];
             if (c == '"')
                 return true;
+            if (s.size() >= kMaxString)
+                return failAt("a string longer than 65536 bytes");
             if (static_cast<unsigned char>(c) < 0x20)
                 return failAt("a control character in a string");
             if (c != '\\') {

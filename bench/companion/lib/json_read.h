@@ -29,8 +29,8 @@ struct JsonValue {
 
 // The value of text, or empty with the reason (and the line) in *error. Nesting deeper than 64
 // levels is refused, as are more than 100000 values in all (objects, arrays and members
-// counted), which bounds the memory a text can cost, and anything after the value but white
-// space.
+// counted) and a string longer than 65536 bytes, which bound the memory a text can cost, and
+// anything after the value but white space.
 std::optional<JsonValue> parseJson(std::string_view text, std::string* error);
 
 } // namespace bench
