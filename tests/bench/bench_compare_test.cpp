@@ -241,12 +241,12 @@ TEST(BenchCompare, FilesThatAreNoReportsAreRefused) {
          "cannot read"},
         // Numbers of any size or kind, read without an undefined conversion.
         {R"({"schema": 1e300, "version": "2", "placements": []})",
-         "r.json is not a torvane-bench report: its schema (1.0000000000000001e+300) is not a "
-         "whole number from 1"},
+         "r.json is a torvane-bench report of schema 1e+300, which this version (schema 2, or "
+         "1) cannot read"},
         {R"({"schema": 1.5, "version": "2", "placements": []})",
          "r.json is not a torvane-bench report: its schema (1.5) is not a whole number from 1"},
         {R"({"schema": -9223372036854775809, "version": "2", "placements": []})",
-         "r.json is not a torvane-bench report: its schema (-9.2233720368547758e+18) is not a "
+         "r.json is not a torvane-bench report: its schema (-9.223372036854776e+18) is not a "
          "whole number from 1"},
         {R"({"schema": 1, "version": "1", "placements": [{"rounds": 3}]})",
          "r.json is not a whole torvane-bench report: placement 1 has no name"},

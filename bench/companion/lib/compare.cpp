@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -57,11 +58,12 @@ std::string text(const JsonValue& root, const char* key) {
     return v && v->kind == JsonValue::STRING ? printable(v->string) : std::string("unknown");
 }
 
-// A number of any size as text, for a message about it.
+// A number of any size as text, for a message about it: the fewest digits that read back as the
+// same number, laid out as %g lays them out ("3", "1.5", "1e+300").
 std::string numberText(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general);
+    return std::string(buf, r.ptr);
 }
 
 std::string cell(const Spread& s, int decimals) {
@@ -107,7 +109,7 @@ std::optional<SavedReport> reportFromText(const std::string& path, const std::st
         return std::nullopt;
     }
     double layout = schema->number;
-    if (layout != std::trunc(layout) || layout < 1 || layout > 1e9) {
+    if (layout != std::trunc(layout) || layout < 1) {
         *error = shown + " is not a torvane-bench report: its schema (" + numberText(layout) +
                  ") is not a whole number from 1";
         return std::nullopt;
