@@ -7,11 +7,11 @@
 // code 2.
 #include "cmdline.h"
 
+#include "number_text.h"
 #include "torvane_version.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 static const char szUsage[] =
@@ -186,28 +186,17 @@ static int ReadValueOption(const char* lpszName, int nLeft, const char* const* a
 
 // A whole number of revolutions, at least 1, in plain digits.
 static bool ParseRevolutions(const char* lpszValue, long* plCount) {
-    if (!lpszValue || !*lpszValue || std::strspn(lpszValue, "0123456789") != std::strlen(lpszValue))
+    std::uint64_t qwCount = 0;
+    if (!ReadWholeNumber(lpszValue, &qwCount) || qwCount < 1 || qwCount > std::uint64_t(LONG_MAX))
         return false;
-    errno = 0;
-    long lCount = std::strtol(lpszValue, nullptr, 10);
-    if (errno == ERANGE || lCount < 1)
-        return false;
-    *plCount = lCount;
+    *plCount = long(qwCount);
     return true;
 }
 
 // Seconds above 0 in decimal notation: digits with at most one decimal point.
 static bool ParseSeconds(const char* lpszValue, double* pdSeconds) {
-    if (!lpszValue || !*lpszValue)
-        return false;
-    std::size_t cchDigits = std::strspn(lpszValue, "0123456789");
-    const char* lpszRest = lpszValue + cchDigits;
-    if (*lpszRest == '.')
-        lpszRest += 1 + std::strspn(lpszRest + 1, "0123456789");
-    if (*lpszRest != '\0' || std::strcmp(lpszValue, ".") == 0)
-        return false;
-    double dSeconds = std::strtod(lpszValue, nullptr);
-    if (!std::isfinite(dSeconds) || dSeconds <= 0.0)
+    double dSeconds = 0.0;
+    if (!ReadDecimalNumber(lpszValue, &dSeconds) || dSeconds <= 0.0)
         return false;
     *pdSeconds = dSeconds;
     return true;

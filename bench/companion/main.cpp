@@ -8,6 +8,8 @@
 #include "compare.h"
 #include "options.h"
 #include "placement.h"
+#include "printable.h"
+#include "report.h"
 #include "run.h"
 #include "server.h"
 #include "stop_signal.h"
@@ -23,7 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,31 +73,13 @@ int answer(const std::string& text) {
     return 0;
 }
 
-// The command line as a shell would take it back: words with anything but plain characters
-// in single quotes.
-std::string commandLineOf(int argc, char** argv) {
-    std::string line;
-    for (int n = 0; n < argc; ++n) {
-        std::string a = argv[n];
-        bool plain = !a.empty() &&
-                     a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
-                                         "OPQRSTUVWXYZ0123456789-_=.,/:+@%") == std::string::npos;
-        if (!plain) {
-            std::string q = "'";
-            for (char c : a)
-                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-            a = q + "'";
-        }
-        line += (n ? " " : "") + a;
-    }
-    return line;
-}
-
 // The samples file must be writable before minutes are spent on the run.
 bool samplesWritable(const std::string& path, std::string* error) {
     std::FILE* f = std::fopen(path.c_str(), "a");
     if (!f) {
-        *error = "the samples cannot be written to " + path + ": " + std::strerror(errno);
+        int failure = errno;
+        *error =
+            "the samples cannot be written to " + printable(path) + ": " + std::strerror(failure);
         return false;
     }
     std::fclose(f);
@@ -182,9 +168,7 @@ int run(const Options& o, std::uint64_t startNs, const std::string& commandLine)
     return status;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int benchMain(int argc, char** argv) {
     std::uint64_t startNs = monotonicNanos();
     unsigned closed = reopenStandardDescriptors(); // before anything opens a descriptor
     std::signal(SIGPIPE, SIG_IGN);                 // a write to a closed pipe fails and is reported
@@ -204,11 +188,24 @@ int main(int argc, char** argv) {
         return answer(versionText() + "\n");
     if (!o.compare.empty())
         return compareReports(o.compare, stdout, stderr);
-    std::string commandLine = commandLineOf(argc, argv);
+    std::string commandLine = shellLine(std::vector<std::string>(argv, argv + argc));
     if (!std::getenv(kExecVar)) {
         int status = prepareAndExec(o, argv);
         if (status >= 0)
             return status;
     }
     return run(o, startNs, commandLine);
+}
+
+} // namespace
+
+// Memory that cannot be had (a limit on the process, a machine out of it) ends the benchmark
+// with a message and status 1, as any other error, wherever it was wanted.
+int main(int argc, char** argv) {
+    try {
+        return benchMain(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("torvane-bench: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -25,11 +25,14 @@ for r in "${runners[@]}"; do
     END { for (k in s) print k * 20 + 10, s[k] / n[k] }' "$samples" | sort -n >"$tmp/$r.mean"
 done
 
-# The scale ends at the 99.5th percentile of all frames, so that a few stalls of the machine do
-# not flatten everything else; how many lie above is said in the key.
+# The scale ends a tenth above the 99.5th percentile of all frames (interpolated between the
+# sorted frames at h = 0.995 (n - 1), as every quantile of the benchmark), so that a few stalls
+# of the machine do not flatten everything else; how many lie above is said in the key.
 cat "$tmp"/*.dat | awk '{ print $2 }' | sort -g >"$tmp/all"
 count=$(wc -l <"$tmp/all")
-ymax=$(awk -v n="$count" 'NR == int(n * 0.995) + 1 { printf "%d", $1 * 1.1 + 1; exit }' "$tmp/all")
+ymax=$(awk '{ v[NR - 1] = $1 }
+  END { h = 0.995 * (NR - 1); i = int(h); q = v[i]; if (i + 1 < NR) q += (h - i) * (v[i + 1] - v[i])
+        printf "%d", q * 1.1 + 1 }' "$tmp/all")
 above=$(awk -v y="$ymax" '$1 > y { n++ } END { print n + 0 }' "$tmp/all")
 
 gnuplot <<GP

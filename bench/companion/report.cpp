@@ -2,8 +2,10 @@
 // The run's outputs (see report.h).
 #include "report.h"
 
+#include "compare.h"
 #include "json.h"
 #include "options.h"
+#include "printable.h"
 
 #include "torvane_version.h"
 
@@ -94,6 +96,11 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
                  "placement %s: the benchmark on %s, the X server on %s; %ld rounds in %.1f s\n",
                  p.placement.c_str(), cpuText(p.clientCpu).c_str(), cpuText(p.serverCpu).c_str(),
                  p.rounds, p.seconds);
+    std::fprintf(out,
+                 "  load average %.2f %.2f %.2f as the placement began, %.2f %.2f %.2f as it "
+                 "ended (1, 5, 15 minutes)\n",
+                 p.loadStart[0], p.loadStart[1], p.loadStart[2], p.loadEnd[0], p.loadEnd[1],
+                 p.loadEnd[2]);
     line(out, "round trip (bare XSync)", p.roundTripUs, "us");
     std::fprintf(out, "  %-34s %.0f rpm (20 frames of one median round trip each)\n",
                  "the round trip alone allows", roundTripLimitRpm(p.roundTripUs));
@@ -107,22 +114,35 @@ void placementText(std::FILE* out, const PlacementFigures& p) {
         std::fprintf(out, "  %-34s median %.3f  p25 %.3f  p75 %.3f  (%zu paired rounds)\n",
                      ("ratio " + r.name).c_str(), r.ratio.median, r.ratio.p25, r.ratio.p75,
                      r.ratio.count);
+    if (!p.ratios.empty())
+        std::fprintf(out, "  (a ratio is ours' revolution time over the other runner's in the "
+                          "same round: below 1 ours is faster)\n");
     std::fprintf(out, "  program readouts: current %s, average %s, fastest %s rpm\n\n",
                  p.current.c_str(), p.average.c_str(), p.fastest.c_str());
     headlines(out, p);
 }
 
 void headerText(std::FILE* out, const Report& r) {
-    std::fprintf(out, "%s (git %s)\n", versionText().c_str(), r.build.c_str());
-    std::fprintf(out, "run %s on %s, %s: %s\n", r.date.c_str(), r.host.c_str(), r.kernel.c_str(),
-                 r.commandLine.c_str());
+    std::fprintf(out, "%s (git %s), built by %s, %s: %s\n", versionText().c_str(), r.build.c_str(),
+                 r.compiler.c_str(), r.buildType.c_str(), r.flags.c_str());
+    std::fprintf(out, "run %s on %s, %s: %s\n", r.date.c_str(), printable(r.host).c_str(),
+                 printable(r.kernel).c_str(), printable(r.commandLine).c_str());
     if (!r.stoppedBy.empty())
         std::fprintf(out, "incomplete: ended by %s; the figures are those measured until then\n",
                      r.stoppedBy.c_str());
-    std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", r.display.c_str(),
-                 r.vendor.c_str(), r.release.c_str(), r.screenDepth, r.screenWidth, r.screenHeight,
-                 r.privateServer ? " (a private Xvfb started for the run)" : "");
-    std::fprintf(out, "machine: %d CPUs, %s\n", r.cpus, r.cpu.c_str());
+    if (r.lost)
+        std::fprintf(out,
+                     "incomplete: the run ended when %s was lost: %s; the figures are those "
+                     "measured until then\n",
+                     r.lost->what == "display" ? "the display"
+                                               : ("the runner " + r.lost->runner).c_str(),
+                     r.lost->why.c_str());
+    std::fprintf(out, "display %s: %s %s, depth %d, screen %dx%d%s\n", printable(r.display).c_str(),
+                 printable(r.vendor).c_str(), r.release.c_str(), r.screenDepth, r.screenWidth,
+                 r.screenHeight, r.privateServer ? " (a private Xvfb started for the run)" : "");
+    if (r.privateServer)
+        std::fprintf(out, "private server: %s\n", printable(r.serverCommandLine).c_str());
+    std::fprintf(out, "machine: %d CPUs, %s\n", r.cpus, printable(r.cpu).c_str());
     std::fprintf(out, "picture %dx%d; the order of each round drawn from seed %llu\n", r.width,
                  r.height, static_cast<unsigned long long>(r.seed));
     std::fprintf(out, "windows side by side, fully on the screen:");
@@ -139,7 +159,7 @@ void headerText(std::FILE* out, const Report& r) {
                      r.countedTurns, double(r.countedReplies) / double(20 * r.countedTurns),
                      double(r.countedRequests) / double(20 * r.countedTurns));
     else
-        std::fprintf(out, "program's loop not counted: %s\n", r.notCounted.c_str());
+        std::fprintf(out, "program's loop not counted: %s\n", printable(r.notCounted).c_str());
 }
 
 void startText(std::FILE* out, const char* name, const Report::Start& s) {
@@ -207,6 +227,14 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
         .integer("server_cpu", p.serverCpu)
         .integer("rounds", p.rounds)
         .number("seconds", p.seconds);
+    j.beginObject("load_average");
+    for (auto [key, load] : {std::pair{"start", p.loadStart}, std::pair{"end", p.loadEnd}}) {
+        j.beginArray(key);
+        for (int k = 0; k < 3; ++k)
+            j.number({}, load[k]);
+        j.endArray();
+    }
+    j.endObject();
     summaryJson(j, "round_trip_us", p.roundTripUs);
     j.number("round_trip_limit_rpm", roundTripLimitRpm(p.roundTripUs));
     j.beginObject("runners");
@@ -231,15 +259,27 @@ void placementJson(JsonWriter& j, const PlacementFigures& p) {
 }
 
 void headerJson(JsonWriter& j, const Report& r) {
-    j.integer("schema", 1).string("version", TORVANE_VERSION);
-    j.boolean("complete", r.stoppedBy.empty());
+    j.integer("schema", kReportSchema).string("version", TORVANE_VERSION);
+    j.boolean("complete", r.complete());
     if (!r.stoppedBy.empty())
         j.string("stopped_by", r.stoppedBy);
+    if (r.lost) {
+        j.beginObject("lost").string("what", r.lost->what);
+        if (r.lost->what == "runner")
+            j.string("runner", r.lost->runner);
+        j.string("why", r.lost->why).endObject();
+    }
     j.string("date", r.date)
         .string("host", r.host)
         .string("kernel", r.kernel)
         .string("command_line", r.commandLine);
-    j.beginObject("build").string("version", TORVANE_VERSION).string("git", r.build).endObject();
+    j.beginObject("build")
+        .string("version", TORVANE_VERSION)
+        .string("git", r.build)
+        .string("compiler", r.compiler)
+        .string("type", r.buildType)
+        .string("flags", r.flags)
+        .endObject();
     j.beginObject("display")
         .string("name", r.display)
         .string("vendor", r.vendor)
@@ -248,8 +288,10 @@ void headerJson(JsonWriter& j, const Report& r) {
         .integer("depth", r.screenDepth)
         .integer("width", r.screenWidth)
         .integer("height", r.screenHeight)
-        .boolean("private_server", r.privateServer)
-        .endObject();
+        .boolean("private_server", r.privateServer);
+    if (r.privateServer)
+        j.string("server_command_line", r.serverCommandLine);
+    j.endObject();
     j.beginObject("machine").integer("cpus", r.cpus).string("cpu", r.cpu).endObject();
     j.beginObject("picture").integer("width", r.width).integer("height", r.height).endObject();
     j.integer("seed", static_cast<long long>(r.seed));
@@ -265,6 +307,23 @@ void headerJson(JsonWriter& j, const Report& r) {
 }
 
 } // namespace
+
+std::string shellLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (std::string a : words) {
+        bool plain = !a.empty() &&
+                     a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN"
+                                         "OPQRSTUVWXYZ0123456789-_=.,/:+@%") == std::string::npos;
+        if (!plain) {
+            std::string q = "'";
+            for (char c : a)
+                q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            a = q + "'";
+        }
+        line += (line.empty() ? "" : " ") + a;
+    }
+    return line;
+}
 
 RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples) {
     RunnerFigures f;

@@ -9,6 +9,7 @@
 #include "stats.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct PlacementFigures {
     AgainFigures again;
     std::vector<RatioFigures> ratios;
     std::string current, average, fastest; // the program's readouts at the end
+    // The machine's load average over 1, 5 and 15 minutes as the placement began and ended
+    // (NaN where the system gave none): how busy the machine was around the figures.
+    double loadStart[3] = {}, loadEnd[3] = {};
 };
 
 struct Report {
@@ -73,15 +77,28 @@ struct Report {
     // (uname's system, release and machine), the git description of the build's tree
     // ("unknown" outside a checkout) and the command line as given.
     std::string date, host, kernel, build, commandLine;
+    // What the build compiled with: the compiler ("GNU 12.2.0"), the build type and the flags.
+    std::string compiler, buildType, flags;
     // Empty for a complete run; otherwise the signal that ended it ("SIGINT", "SIGTERM"), and
     // the figures are those measured until then.
     std::string stoppedBy;
+    // Set when the run ended because something it measures went: the display (its connection
+    // lost) or a runner (its window or pixmap gone, its drawing refused), and why. The figures
+    // are those measured until then.
+    struct Lost {
+        std::string what;   // "display" or "runner"
+        std::string runner; // the runner's name, for a runner
+        std::string why;
+    };
+    std::optional<Lost> lost;
+    bool complete() const { return stoppedBy.empty() && !lost; }
     // Where it ran.
     std::string display, vendor, release, cpu;
     long releaseNumber = 0;
     int screenDepth = 0, screenWidth = 0, screenHeight = 0, cpus = 0;
     bool privateServer = false;
-    int width = 0, height = 0; // the picture
+    std::string serverCommandLine; // the private server's, as it was started
+    int width = 0, height = 0;     // the picture
     std::uint64_t seed = 0;
     std::vector<WindowPlace> windows;
     std::vector<PlacementFigures> placements;
@@ -102,6 +119,9 @@ struct Report {
     } oursStart, minimalStart;
     long rssAfterFirstFrameKb = 0, rssPeakKb = 0;
 };
+
+// Words as a shell takes them back: those with anything but plain characters in single quotes.
+std::string shellLine(const std::vector<std::string>& words);
 
 // The figures of runner `runner` from a placement's samples.
 RunnerFigures figuresOf(int runner, const std::vector<FrameSample>& samples);

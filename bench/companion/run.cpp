@@ -5,10 +5,12 @@
 
 #include "ours.h"
 #include "peers.h"
+#include "printable.h"
 #include "report.h"
 #include "request_count.h"
 #include "schedule.h"
 #include "stop_signal.h"
+#include "xfaults.h"
 #include "xwindow.h"
 
 #include "build_info.h"
@@ -23,7 +25,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -42,13 +46,8 @@ struct Failure {
     std::string why;
 };
 
-// A stop signal came: the run ends at once with what it has.
+// A stop signal came or a runner was lost: the run ends at once with what it has.
 struct Stopped {};
-
-void stopIfAsked() {
-    if (stopSignal())
-        throw Stopped{};
-}
 
 std::string utcNow() {
     std::time_t now = std::time(nullptr);
@@ -79,6 +78,22 @@ long peakRssKb() {
     return u.ru_maxrss; // KiB on Linux
 }
 
+// The load average over 1, 5 and 15 minutes, NaN where the system gives none.
+void loadAverage(double out[3]) {
+    if (getloadavg(out, 3) != 3)
+        for (int k = 0; k < 3; ++k)
+            out[k] = std::nan("");
+}
+
+// A process's command line as it was started, from /proc.
+std::string commandLineOfProcess(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w, '\0');)
+        words.push_back(w);
+    return words.empty() ? std::string("unknown") : shellLine(words);
+}
+
 std::string cpuModel() {
     std::ifstream in("/proc/cpuinfo");
     std::string l;
@@ -88,12 +103,68 @@ std::string cpuModel() {
     return "unknown CPU";
 }
 
+struct Round {
+    double revolutionUs[kMotorRunners] = {};
+    bool complete = true;
+};
+
+// The program's second turn of each round, right after its first: no other runner between the
+// two, as the program turns its loop.
+struct AgainSamples {
+    std::vector<FrameSample> frames;
+    std::vector<LoopSample> loops;
+    long cutShort = 0;
+
+    struct Mark {
+        std::size_t frames, loops;
+        long cutShort;
+    };
+    Mark mark() const { return {frames.size(), loops.size(), cutShort}; }
+    void rewind(const Mark& m) {
+        frames.resize(m.frames);
+        loops.resize(m.loops);
+        cutShort = m.cutShort;
+    }
+};
+
+// What the placement in progress has measured: its samples and its whole rounds. A round that
+// a stop signal, a lost runner or a lost display cuts into is wound back to the end of the
+// round before, so that every runner keeps the same rounds.
+struct PlacementRun {
+    PlacementFigures f;
+    PlacementSamples out;
+    std::vector<LoopSample> loops;
+    AgainSamples again;
+    std::vector<double> roundTrips;
+    std::vector<Round> rounds;
+    long cutShort = 0;
+    std::uint64_t startNs = 0;
+
+    struct Mark {
+        std::size_t samples, loops, trips;
+        long cutShort;
+        AgainSamples::Mark again;
+    } whole{}; // where the last whole round ended
+
+    void markWhole() {
+        whole = {out.samples.size(), loops.size(), roundTrips.size(), cutShort, again.mark()};
+    }
+    void windBack() {
+        out.samples.resize(whole.samples);
+        loops.resize(whole.loops);
+        roundTrips.resize(whole.trips);
+        cutShort = whole.cutShort;
+        again.rewind(whole.again);
+    }
+};
+
 struct Run {
     const Setup* setup = nullptr;
     std::unique_ptr<OursRunner> ours;
     Display* peerDisplay = nullptr;
     std::unique_ptr<Peer> peers[kMotorRunners]; // [OURS] stays empty
     std::vector<PlacementSamples> samples;
+    std::optional<PlacementRun> current; // the placement being measured
     Report report;
     bool platformOpen = false;
 
@@ -108,6 +179,10 @@ struct Run {
             PlatformCloseDisplay();
     }
 };
+
+// The run in progress, for the end that the loss of a connection forces (endOnLostDisplay).
+Run* g_run = nullptr;
+[[noreturn]] void endOnLostDisplay();
 
 // Counts every connection opened from now on until stop(); null when the server cannot.
 std::unique_ptr<RequestCounter> countNewConnections(const Setup& s) {
@@ -227,11 +302,6 @@ void place(Run& run, Placement p, PlacementFigures& f) {
         throw Failure{"the X server cannot be pinned to CPU " + std::to_string(f.serverCpu)};
 }
 
-struct Round {
-    double revolutionUs[kMotorRunners] = {};
-    bool complete = true;
-};
-
 double sumSince(const std::vector<FrameSample>& s, std::size_t from) {
     double us = 0;
     for (std::size_t k = from; k < s.size(); ++k)
@@ -239,49 +309,81 @@ double sumSince(const std::vector<FrameSample>& s, std::size_t from) {
     return us;
 }
 
-// The program's second turn of each round, right after its first: no other runner between the
-// two, as the program turns its loop.
-struct AgainSamples {
-    std::vector<FrameSample> frames;
-    std::vector<LoopSample> loops;
-    long cutShort = 0;
+// Whether the run ends now: a stop signal came, or something it measures is gone.
+bool over(const Run& run) {
+    return stopSignal() || run.report.lost.has_value();
+}
 
-    struct Mark {
-        std::size_t frames, loops;
-        long cutShort;
-    };
-    Mark mark() const { return {frames.size(), loops.size(), cutShort}; }
-    void rewind(const Mark& m) { // a round cut short is left out
-        frames.resize(m.frames);
-        loops.resize(m.loops);
-        cutShort = m.cutShort;
-    }
-};
+// What an X error says of runner n: its window or its pixmap named as gone, or the request.
+std::string faultText(const Run& run, const XFault& f) {
+    const Peer* p =
+        f.runner > OURS && f.runner < kMotorRunners ? run.peers[f.runner].get() : nullptr;
+    char text[256];
+    if (p && f.resource == p->window())
+        std::snprintf(text, sizeof text,
+                      "its window 0x%lx is gone, destroyed by another client (%s on request %d)",
+                      f.resource, f.text.c_str(), f.request);
+    else if (p && f.resource == p->buffer())
+        std::snprintf(text, sizeof text,
+                      "its pixmap 0x%lx is gone, freed by another client (%s on request %d)",
+                      f.resource, f.text.c_str(), f.request);
+    else
+        std::snprintf(text, sizeof text,
+                      "the X server refused a request of its frame (%s on request %d, resource "
+                      "0x%lx)",
+                      f.text.c_str(), f.request, f.resource);
+    return text;
+}
+
+// Whether runner n is lost: its window or pixmap gone (another client destroyed it) or its
+// drawing refused. Its frames would time failures from then on, so the run ends, and the
+// report says which runner and why.
+bool lostRunner(Run& run, int n) {
+    if (run.report.lost)
+        return true;
+    std::optional<XFault> fault = takeXFault();
+    std::string why;
+    if (n == OURS && PlatformLostWindow())
+        why = "its window was destroyed by another client";
+    else if (fault)
+        why = faultText(run, *fault);
+    else
+        return false;
+    run.report.lost = Report::Lost{"runner", kRunnerNames[n], why};
+    return true;
+}
+
+// One turn of the program's loop; false when it was cut short. A window closed by a close
+// request ends the run as an error; one destroyed by another client is a lost runner.
+bool oursTurn(Run& run, long round, std::vector<FrameSample>& frames,
+              std::vector<LoopSample>& loops) {
+    if (run.ours->turn(OURS, round, frames, loops))
+        return true;
+    if (run.ours->quitting() && !PlatformLostWindow())
+        throw Failure{"the program's window was closed during the run"};
+    return false;
+}
 
 // One turn of runner n in round `round`.
-void turn(Run& run, int n, long round, PlacementSamples& out, std::vector<LoopSample>& loops,
-          AgainSamples& again, std::vector<double>& roundTrips, Round& r, long& cutShort) {
-    std::size_t before = out.samples.size();
+void turn(Run& run, int n, long round, PlacementRun& p, Round& r) {
+    std::size_t before = p.out.samples.size();
+    setTurnOf(n);
     if (n == ROUND_TRIP) {
-        timeRoundTrips(run.peerDisplay, kRoundTripsPerTurn, roundTrips);
-        return;
-    }
-    if (n == OURS) {
-        if (!run.ours->turn(OURS, round, out.samples, loops)) {
-            if (run.ours->quitting())
-                throw Failure{"the program's window was closed during the run"};
-            ++cutShort;
+        timeRoundTrips(run.peerDisplay, kRoundTripsPerTurn, p.roundTrips);
+    } else if (n == OURS) {
+        if (!oursTurn(run, round, p.out.samples, p.loops)) {
+            ++p.cutShort;
             r.complete = false;
         }
-        if (!run.ours->turn(OURS, round, again.frames, again.loops)) {
-            if (run.ours->quitting())
-                throw Failure{"the program's window was closed during the run"};
-            ++again.cutShort;
-        }
+        if (!lostRunner(run, n) && !oursTurn(run, round, p.again.frames, p.again.loops))
+            ++p.again.cutShort;
     } else {
-        timeRevolution(*run.peers[n], n, round, out.samples);
+        timeRevolution(*run.peers[n], n, round, p.out.samples);
     }
-    r.revolutionUs[n] = sumSince(out.samples, before);
+    setTurnOf(-1);
+    lostRunner(run, n);
+    if (n != ROUND_TRIP)
+        r.revolutionUs[n] = sumSince(p.out.samples, before);
 }
 
 std::vector<RatioFigures> ratiosOf(const std::vector<Round>& rounds) {
@@ -311,77 +413,68 @@ AgainFigures againFiguresOf(const AgainSamples& a) {
     return f;
 }
 
-// One placement: a round untimed to settle the caches on the new CPUs, then the rounds.
-void runPlacement(Run& run, Placement p, std::uint64_t seed) {
-    PlacementFigures f;
-    place(run, p, f);
-    PlacementSamples out{f.placement, {}};
-    std::vector<LoopSample> loops;
-    AgainSamples again;
-    std::vector<double> roundTrips;
-    std::vector<Round> rounds;
-    long cutShort = 0;
-    stopIfAsked();
+// The figures of the placement in progress, from its whole rounds, into the report; a
+// placement without a whole round is left out when the run ends early.
+void closePlacement(Run& run) {
+    PlacementRun& p = *run.current;
+    if (!p.rounds.empty() || !over(run)) {
+        PlacementFigures& f = p.f;
+        loadAverage(f.loadEnd);
+        f.seconds = double(monotonicNanos() - p.startNs) / 1e9;
+        f.rounds = long(p.rounds.size());
+        f.roundTripUs = summarize(p.roundTrips);
+        for (int n = 0; n < kMotorRunners; ++n)
+            f.runners[n] = figuresOf(n, p.out.samples);
+        f.loop = loopFiguresOf(p.loops, p.cutShort);
+        f.again = againFiguresOf(p.again);
+        bool anyComplete = false;
+        for (const Round& r : p.rounds)
+            anyComplete = anyComplete || r.complete;
+        if (anyComplete || !over(run))
+            f.ratios = ratiosOf(p.rounds);
+        f.current = run.ours->readout(IDC_CURRENT); // the layer's own texts: no request
+        f.average = run.ours->readout(IDC_AVERAGE);
+        f.fastest = run.ours->readout(IDC_FASTEST);
+        run.report.placements.push_back(f);
+        run.samples.push_back(std::move(p.out));
+    }
+    run.current.reset();
+}
+
+// One placement: a round untimed to settle the caches on the new CPUs, then the rounds, until
+// the schedule ends them or the run ends.
+void runPlacement(Run& run, Placement placement, std::uint64_t seed) {
+    PlacementRun& p = run.current.emplace();
+    loadAverage(p.f.loadStart);
+    place(run, placement, p.f);
+    p.out.placement = p.f.placement;
     {
-        PlacementSamples warmOut;
-        std::vector<LoopSample> warmLoops;
-        AgainSamples warmAgain;
-        std::vector<double> warmTrips;
-        Round warm;
-        long warmCut = 0;
-        for (int n = 0; n < RUNNERS; ++n)
-            turn(run, n, -1, warmOut, warmLoops, warmAgain, warmTrips, warm, warmCut);
+        PlacementRun warm;
+        Round r;
+        for (int n = 0; n < RUNNERS && !over(run); ++n)
+            turn(run, n, -1, warm, r);
     }
     const Options& o = run.setup->options;
     Schedule schedule(RUNNERS, o.revolutions, o.seconds, seed);
-    std::uint64_t start = monotonicNanos();
-    // A stop signal ends the placement between two turns; the round it cuts into is left out,
-    // so that every runner keeps the same rounds.
-    while (!stopSignal()) {
-        std::vector<std::size_t> order = schedule.nextRound(double(monotonicNanos() - start) / 1e9);
+    p.startNs = monotonicNanos();
+    while (!over(run)) {
+        std::vector<std::size_t> order =
+            schedule.nextRound(double(monotonicNanos() - p.startNs) / 1e9);
         if (order.empty())
             break;
         Round r;
-        std::size_t samplesBefore = out.samples.size(), loopsBefore = loops.size(),
-                    tripsBefore = roundTrips.size();
-        long cutBefore = cutShort;
-        AgainSamples::Mark againBefore = again.mark();
-        for (std::size_t n : order) {
-            if (stopSignal())
-                break;
-            turn(run, int(n), schedule.roundsDone() - 1, out, loops, again, roundTrips, r,
-                 cutShort);
-        }
-        if (stopSignal()) {
-            out.samples.resize(samplesBefore);
-            loops.resize(loopsBefore);
-            roundTrips.resize(tripsBefore);
-            cutShort = cutBefore;
-            again.rewind(againBefore);
+        for (std::size_t n : order)
+            if (!over(run))
+                turn(run, int(n), schedule.roundsDone() - 1, p, r);
+        if (over(run))
             break;
-        }
-        rounds.push_back(r);
+        p.rounds.push_back(r);
+        p.markWhole();
     }
-    if (stopSignal() && rounds.empty())
+    p.windBack();
+    closePlacement(run);
+    if (over(run))
         throw Stopped{};
-    f.seconds = double(monotonicNanos() - start) / 1e9;
-    f.rounds = long(rounds.size());
-    f.roundTripUs = summarize(roundTrips);
-    for (int n = 0; n < kMotorRunners; ++n)
-        f.runners[n] = figuresOf(n, out.samples);
-    f.loop = loopFiguresOf(loops, cutShort);
-    f.again = againFiguresOf(again);
-    bool anyComplete = false;
-    for (const Round& r : rounds)
-        anyComplete = anyComplete || r.complete;
-    if (anyComplete || !stopSignal())
-        f.ratios = ratiosOf(rounds);
-    f.current = run.ours->readout(IDC_CURRENT);
-    f.average = run.ours->readout(IDC_AVERAGE);
-    f.fastest = run.ours->readout(IDC_FASTEST);
-    run.report.placements.push_back(f);
-    run.samples.push_back(std::move(out));
-    stopIfAsked();
 }
 
 // The program's loop once more, untimed, with the server counting its requests and replies.
@@ -407,7 +500,15 @@ void countRequests(Run& run) {
                 std::string("the run was ended by ") + stopSignalName() + " during the count";
             return;
         }
-        if (!run.ours->turn(OURS, k, frames, loops))
+        setTurnOf(OURS);
+        bool turned = run.ours->turn(OURS, k, frames, loops);
+        setTurnOf(-1);
+        if (lostRunner(run, OURS)) {
+            counter->stop();
+            r.notCounted = "the program was lost during the count: " + run.report.lost->why;
+            return;
+        }
+        if (!turned)
             throw Failure{"the program's window was closed during the count of its requests"};
     }
     counter->stop();
@@ -431,6 +532,8 @@ void describe(Run& run) {
     r.screenWidth = DisplayWidth(d, DefaultScreen(d));
     r.screenHeight = DisplayHeight(d, DefaultScreen(d));
     r.privateServer = run.setup->server.pid > 0;
+    if (r.privateServer)
+        r.serverCommandLine = commandLineOfProcess(run.setup->server.pid);
     r.width = cxPicture;
     r.height = cyPicture;
 }
@@ -442,6 +545,9 @@ void describeRun(Run& run) {
     r.host = hostName();
     r.kernel = kernelName();
     r.build = TORVANE_GIT_DESCRIPTION;
+    r.compiler = TORVANE_BUILD_COMPILER;
+    r.buildType = TORVANE_BUILD_TYPE;
+    r.flags = TORVANE_BUILD_FLAGS;
     r.commandLine = run.setup->commandLine;
     r.cpus = int(std::thread::hardware_concurrency());
     r.cpu = cpuModel();
@@ -453,17 +559,24 @@ void measure(Run& run) {
     bool own = s.server.pid > 0;
     PlacementFigures first;
     place(run, own ? Placement::SameCpu : Placement::Unknown, first); // start-up included
+    // Until the first round a stop signal ends the run at once: nothing is lost, and a server
+    // that does not answer would hold the run in a wait that never looks at the signal.
+    const char* given = s.display.empty() ? std::getenv("DISPLAY") : s.display.c_str();
+    std::string shown = "the X display \"" + printable(given ? given : "") + "\"";
+    endAtOnceOnStop("while connecting to " + shown + ", which has not answered");
     // The peers' connection first: it fails quietly, so that the reason is told once, here.
     const char* name = s.display.empty() ? nullptr : s.display.c_str();
     run.peerDisplay = XOpenDisplay(name);
     if (!run.peerDisplay)
-        throw Failure{s.display.empty() ? "no X display can be reached (is DISPLAY set?)"
-                                        : "the X display " + s.display + " cannot be reached"};
-    stopIfAsked();
+        throw Failure{s.display.empty()
+                          ? "no X display can be reached (is DISPLAY set?)"
+                          : "the X display " + printable(s.display) + " cannot be reached"};
+    endAtOnceOnStop("before the first round, while setting up on " + shown);
     openOurs(run);
-    stopIfAsked();
+    watchXFaults(run.peerDisplay, OURS, endOnLostDisplay); // over the window system's handlers
     openPeers(run);
     describe(run);
+    noteStopSignals();
     if (own) {
         runPlacement(run, Placement::SameCpu, s.seed);
         runPlacement(run, Placement::TwoCpus, s.seed + 1);
@@ -474,16 +587,73 @@ void measure(Run& run) {
     run.report.rssPeakKb = peakRssKb();
 }
 
+// The report of what was measured on standard output, and the samples when asked for: the
+// status given, or 1 when either cannot be written.
+int writeReport(Run& run, int status) {
+    Report& r = run.report;
+    if (status && !r.counted && r.notCounted.empty())
+        r.notCounted = !r.stoppedBy.empty()
+                           ? "the run was ended by " + r.stoppedBy + " before the count"
+                       : r.lost ? "the run ended before the count: " + r.lost->why
+                                : "the run ended before the count";
+    const Options& o = run.setup->options;
+    if (o.json)
+        printJson(r, stdout);
+    else if (o.quiet)
+        printHeadlines(r, stdout);
+    else
+        printText(r, stdout);
+    if (!flushed(stdout)) {
+        std::fprintf(stderr, "torvane-bench: the report cannot be written to standard output: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+    if (!o.samplesPath.empty()) {
+        std::FILE* f = std::fopen(o.samplesPath.c_str(), "w");
+        if (!f || !writeSamples(run.samples, f)) {
+            std::fprintf(stderr, "torvane-bench: the samples cannot be written to %s\n",
+                         printable(o.samplesPath).c_str());
+            return 1;
+        }
+    }
+    return status;
+}
+
+// The connection to the X server is gone (the server ended, the network went): Xlib calls this
+// from inside the call that found it, which can never return. The rounds measured until then
+// are reported as for a stop signal, and the process ends with status 3 without touching X.
+[[noreturn]] void endOnLostDisplay() {
+    std::fputs("torvane-bench: the connection to the X server was lost\n", stderr);
+    Run* run = g_run;
+    if (!run)
+        std::_Exit(3);
+    g_run = nullptr; // once
+    run->report.lost = Report::Lost{"display", "", "the connection to the X server was lost"};
+    if (run->current) {
+        run->current->windBack();
+        try {
+            closePlacement(*run);
+        } catch (const Failure&) { // no ratios to be had: the rounds alone
+        }
+    }
+    int status = writeReport(*run, 3);
+    PrivateServer server = run->setup->server;
+    stopPrivateServer(&server);
+    std::_Exit(status);
+}
+
 } // namespace
 
 int runBenchmark(const Setup& setup) {
     Run run;
     run.setup = &setup;
     describeRun(run);
+    g_run = &run;
     try {
         measure(run);
     } catch (const Failure& f) {
-        if (!stopSignal()) {
+        if (!stopSignal() && !run.report.lost) {
+            g_run = nullptr;
             std::fprintf(stderr, "torvane-bench: %s\n", f.why.c_str());
             return 1;
         }
@@ -492,35 +662,21 @@ int runBenchmark(const Setup& setup) {
     int status = 0;
     if (stopSignal()) {
         run.report.stoppedBy = stopSignalName();
-        if (run.report.display.empty())
-            describe(run);
-        if (!run.report.counted && run.report.notCounted.empty())
-            run.report.notCounted =
-                "the run was ended by " + run.report.stoppedBy + " before the count";
         std::fprintf(stderr,
                      "torvane-bench: ended by %s; the report holds what was measured until then\n",
                      run.report.stoppedBy.c_str());
         status = 128 + stopSignal();
+    } else if (run.report.lost) {
+        std::fprintf(stderr,
+                     "torvane-bench: the run ended when the runner %s was lost: %s; the report "
+                     "holds what was measured until then\n",
+                     run.report.lost->runner.c_str(), run.report.lost->why.c_str());
+        status = 3;
     }
-    if (setup.options.json)
-        printJson(run.report, stdout);
-    else if (setup.options.quiet)
-        printHeadlines(run.report, stdout);
-    else
-        printText(run.report, stdout);
-    if (!flushed(stdout)) {
-        std::fprintf(stderr, "torvane-bench: the report cannot be written to standard output: %s\n",
-                     std::strerror(errno));
-        return 1;
-    }
-    if (!setup.options.samplesPath.empty()) {
-        std::FILE* f = std::fopen(setup.options.samplesPath.c_str(), "w");
-        if (!f || !writeSamples(run.samples, f)) {
-            std::fprintf(stderr, "torvane-bench: the samples cannot be written to %s\n",
-                         setup.options.samplesPath.c_str());
-            return 1;
-        }
-    }
+    if (status && run.report.display.empty())
+        describe(run);
+    status = writeReport(run, status);
+    g_run = nullptr; // reported: a connection lost from now on is only said
     return status;
 }
 

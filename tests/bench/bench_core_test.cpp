@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The companion benchmark's pure pieces: the summary statistics (nearest-rank quantiles, even
+// The companion benchmark's pure pieces: the summary statistics (interpolated quantiles, even
 // and odd medians, paired ratios that refuse a zero divisor), the JSON writer (nesting, arrays,
 // escapes, numbers that read back exactly, no infinities), the command line (both forms of a
 // value, good and bad arguments), the seeded round schedule and the server's release number.
@@ -34,16 +34,16 @@ TEST(BenchStats, SummariesOfKnownSamples) {
     } cases[] = {
         {{}, 0, 0, 0, 0, 0, 0, 0},
         {{7}, 7, 7, 7, 7, 7, 7, 7},
-        {{3, 1, 2}, 2, 2, 1, 3, 3, 1, 3},
-        {{4, 1, 3, 2}, 2.5, 2.5, 1, 3, 4, 1, 4},
-        // 20 samples 1..20 in reverse: rank ceil(0.95 * 20) = 19 is the value 19, not 20; the
-        // quartiles are ranks 5 and 15.
+        // The quantiles interpolate at q (n - 1): 0.5, 1.5 and 1.9 of 1, 2, 3.
+        {{3, 1, 2}, 2, 2, 1.5, 2.5, 2.9, 1, 3},
+        {{4, 1, 3, 2}, 2.5, 2.5, 1.75, 3.25, 3.85, 1, 4},
+        // 20 samples 1..20 in reverse: sorted first; p95 at 18.05 lies between 19 and 20.
         {{20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
          10.5,
          10.5,
-         5,
-         15,
-         19,
+         5.75,
+         15.25,
+         19.05,
          1,
          20},
     };
@@ -61,11 +61,11 @@ TEST(BenchStats, SummariesOfKnownSamples) {
     }
 }
 
-TEST(BenchStats, P95OfAHundredIgnoresTheFiveSlowest) {
+TEST(BenchStats, P95IsUntouchedByTheSlowestSample) {
     std::vector<double> v(100);
     std::iota(v.begin(), v.end(), 1.0);
-    EXPECT_DOUBLE_EQ(summarize(v).p95, 95.0);
-    v.push_back(1e9); // one outlier more moves the rank to 96
+    EXPECT_DOUBLE_EQ(summarize(v).p95, 95.05);
+    v.push_back(1e9); // one outlier more: 101 samples, p95 exactly at the 96th
     EXPECT_DOUBLE_EQ(summarize(v).p95, 96.0);
 }
 
@@ -137,6 +137,8 @@ TEST(BenchJson, ArraysHoldObjectsWithoutKeys) {
 TEST(BenchJson, StringsAreEscaped) {
     EXPECT_EQ(jsonQuote("a\"b\\c\nd\te\x01"), R"("a\"b\\c\nd\te\u0001")");
     EXPECT_EQ(jsonQuote(":0.0 \xc3\xa9"), "\":0.0 \xc3\xa9\""); // UTF-8 passes unchanged
+    // A byte that is no UTF-8 (a Latin-1 vendor string, a file name) would make no JSON.
+    EXPECT_EQ(jsonQuote("caf\xe9 \xc3"), R"("caf\ufffd \ufffd")");
 }
 
 TEST(BenchJson, NumbersReadBackExactlyAndNonFiniteIsNull) {
@@ -213,6 +215,14 @@ TEST(BenchOptions, BadArgumentsAreRefusedWithAReason) {
         {"--revolutions="},
         {"--revolutions", "1000001"},
         {"--revolutions", "1e3"},
+        // The project's one set of rules for numbers (number_text.h), as torvane reads them.
+        {"--seconds=1e3"},
+        {"--seconds", "0x10"},
+        {"--revolutions", " 5"},
+        {"--revolutions", "+5"},
+        {"--seed", " 1"},
+        {"--cpus", " 1,2"},
+        {"--cpus", "1, 2"},
         {"--seconds"},
         {"--seconds", "0"},
         {"--seconds", "-1"},

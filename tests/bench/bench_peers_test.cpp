@@ -15,6 +15,7 @@
 #include "peers.h"
 #include "request_count.h"
 #include "torvane.h"
+#include "xfaults.h"
 #include "xwindow.h"
 
 #include <X11/Xlib.h>
@@ -22,6 +23,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 // cairo 1.16 keeps one block per display from the first wide stroke on an Xlib surface and never
@@ -155,6 +158,66 @@ TEST_F(BenchPeers, TheCopyShowsTheFrameInThePeersWindow) {
             painted += px != 0;
         EXPECT_GT(painted, 1000); // a motor, not a black box
     }
+}
+
+int g_errorsPassedOn = 0;
+int countError(Display*, XErrorEvent*) {
+    ++g_errorsPassedOn;
+    return 0;
+}
+
+// A peer whose window or pixmap another client destroys fails every frame from then on: the
+// failure is noted against the runner whose turn it was, once, and the peer's giving back of
+// what is gone raises nothing more. Errors outside a turn go to the handler installed before.
+TEST_F(BenchPeers, ARunnerWhoseWindowOrPixmapIsGoneIsNotedAgainstIt) {
+    cxPicture = 120;
+    cyPicture = 128;
+    XErrorHandler platform = XSetErrorHandler(countError);
+    bench::watchXFaults(dpy_, 0, nullptr);
+    Display* other = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* peer;
+        bool pixmap; // else the window
+    } cases[] = {{"minimal", false}, {"xlib", true}, {"cairo", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.peer) + (c.pixmap ? " pixmap" : " window"));
+        std::unique_ptr<Peer> peer =
+            c.peer[0] == 'm'   ? std::unique_ptr<Peer>(MinimalPeer::open(dpy_, 0, 0, true))
+            : c.peer[0] == 'x' ? std::unique_ptr<Peer>(XlibPeer::open(dpy_, 0, 0, true))
+                               : std::unique_ptr<Peer>(CairoPeer::open(dpy_, 0, 0, true));
+        ASSERT_TRUE(peer);
+        std::vector<bench::FrameSample> frames;
+        bench::setTurnOf(2);
+        bench::timeRevolution(*peer, 2, 0, frames);
+        EXPECT_FALSE(bench::takeXFault()) << "a fault while everything is there";
+
+        XID gone = c.pixmap ? peer->buffer() : peer->window();
+        if (c.pixmap)
+            XFreePixmap(other, gone);
+        else
+            XDestroyWindow(other, gone);
+        XSync(other, False);
+        bench::timeRevolution(*peer, 2, 1, frames);
+        bench::setTurnOf(-1);
+        std::optional<bench::XFault> fault = bench::takeXFault();
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->runner, 2);
+        EXPECT_EQ(fault->resource, gone);
+        EXPECT_EQ(fault->code, BadDrawable);
+        EXPECT_NE(fault->text.find("BadDrawable"), std::string::npos) << fault->text;
+        EXPECT_FALSE(bench::takeXFault()) << "one fault, however many frames failed";
+
+        g_errorsPassedOn = 0;
+        peer.reset(); // gives back the window and the pixmap, one of them gone
+        EXPECT_EQ(g_errorsPassedOn, 0);
+        XFreePixmap(dpy_, Pixmap(1)); // no pixmap of anyone's: BadPixmap, outside any turn
+        XSync(dpy_, False);
+        EXPECT_EQ(g_errorsPassedOn, 1);
+        EXPECT_FALSE(bench::takeXFault());
+    }
+    XCloseDisplay(other);
+    XSetErrorHandler(platform);
 }
 
 // The counter watches a connection of its own making here: the one of a peer.

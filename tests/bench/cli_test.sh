@@ -28,6 +28,14 @@ start_xvfb() {
   read -r -t 20 number <"$tmp/xfd" || { fail "an Xvfb of the test's own did not start"; number=; }
 }
 stop_xvfb() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+# Waits for the child PID, killing it after SECONDS: its exit status (137 when it had to be
+# killed). No subshell of this script watches it: one that a signal ends early would run the
+# script's EXIT trap; and a child not yet waited for keeps its pid, so the kill hits no other.
+wait_at_most() {
+  timeout "$1" tail --pid="$2" -s 0.05 -f /dev/null
+  [ $? -ne 124 ] || kill -KILL "$2" 2>/dev/null
+  wait "$2"
+}
 
 # Fake servers named Xvfb, first in PATH: one that never answers (its 20 s run meanwhile).
 mkdir -p "$tmp/silent" "$tmp/dies" "$tmp/wrap" "$tmp/none"
@@ -149,11 +157,13 @@ def pooled_ok(f):
 for report in (own, given):
     missing = {k for k in keys(report) if "`%s`" % k not in doc}
     assert not missing, ("keys not in report-keys.md", missing)
-    assert report["schema"] == 1 and report["version"] == version, report["version"]
+    assert report["schema"] == 2 and report["version"] == version, report["version"]
     assert report["complete"] is True and "stopped_by" not in report, report["complete"]
     assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", report["date"]), report["date"]
     assert report["host"] and report["kernel"].startswith("Linux "), report["kernel"]
     assert report["build"]["version"] == version and report["build"]["git"], report["build"]
+    b = report["build"]
+    assert re.fullmatch(r"\S+ \d+\.\d+.*", b["compiler"]) and b["type"] and "-std=c++" in b["flags"], b
     assert "--json" in report["command_line"], report["command_line"]
     d = report["display"]
     assert re.fullmatch(r"\d+\.\d+\.\d+", d["release"]), d
@@ -163,6 +173,8 @@ for report in (own, given):
     assert report["picture"]["width"] > 0 and report["picture"]["height"] > 0
     assert report["start"]["to_first_frame_ms"] > 0
     for p in report["placements"]:
+        for when in ("start", "end"):
+            assert len(p["load_average"][when]) == 3 and all(v >= 0 for v in p["load_average"][when]), p["load_average"]
         for k in ("median", "p25", "p75"):
             assert p["round_trip_us"][k] > 0, p["round_trip_us"]
         for r in runners:
@@ -189,7 +201,8 @@ assert [p["placement"] for p in own["placements"]] == ["same-cpu", "two-cpus"]
 same, two = own["placements"]
 assert same["client_cpu"] == same["server_cpu"] >= 0, same
 assert two["client_cpu"] != two["server_cpu"] and two["server_cpu"] >= 0, two
-assert not given["display"]["private_server"]
+assert not given["display"]["private_server"] and "server_command_line" not in given["display"]
+assert re.fullmatch(r"\S*Xvfb .*-screen 0 2560x1600x24 .*-noreset.*", own["display"]["server_command_line"]), own["display"]
 assert [(p["placement"], p["server_cpu"]) for p in given["placements"]] == [("unknown", -1)]
 
 rows = list(csv.DictReader(open(sys.argv[3])))
@@ -203,7 +216,11 @@ PY
 
 # The headline lines: a frame and a revolution line per runner and placement, the label the
 # same in every run, so that x11perfcomp pairs all 16 of two runs, each with two rates.
-DISPLAY= "$bench" --revolutions 2 >"$tmp/text" 2>"$tmp/err" || fail "the text run failed: $(cat "$tmp/err")"
+# A word of the command line with an escape sequence (a file name) is shown escaped.
+DISPLAY= "$bench" --revolutions 2 --samples "$tmp/s"$'\e'"[2J.csv" >"$tmp/text" 2>"$tmp/err" ||
+  fail "the text run failed: $(cat "$tmp/err")"
+! grep -q $'\e' "$tmp/text" && grep -qF "'$tmp/s\u001B[2J.csv'" "$tmp/text" ||
+  fail "the text run printed a raw escape: $(grep -m1 '^run ' "$tmp/text" | cat -v)"
 DISPLAY= "$bench" --quiet --revolutions 2 >"$tmp/quiet" 2>"$tmp/err" || fail "the quiet run failed: $(cat "$tmp/err")"
 headline='^ +[0-9]+ reps @ +[0-9.]+ msec \( *[0-9.]+/sec\): (ours|minimal|xlib|cairo) (frame|revolution), (same-cpu|two-cpus)$'
 [ "$(grep -cE "$headline" "$tmp/text")" -eq 16 ] || fail "not 16 headline lines in: $(cat "$tmp/text")"
@@ -221,7 +238,8 @@ rc=$?; seen $rc
 [ $rc -eq 0 ] || fail "--compare exited $rc: $(cat "$tmp/err")"
 for want in '^placement same-cpu +1 +2 +3$' '^placement two-cpus ' '^placement unknown ' \
             '^  ours frame, us +[0-9.]+ \([0-9.]+-[0-9.]+\) +[0-9.]+ \([0-9.]+-[0-9.]+\)( \*)? +-$' \
-            '^  cairo speed, rpm +[0-9]+ \(' '^  ratio ours_minimal +[0-9.]+ \(' "^1: $tmp/own.json \\("; do
+            '^  cairo speed, rpm +[0-9]+ \(' '^  ratio ours_minimal +[0-9.]+ \(' "^1: $tmp/own.json \\(" \
+            "^A ratio ours_X is the program's revolution time over X's in the same round: below 1 the program is faster"; do
   grep -qE "$want" "$tmp/table" || fail "the table lacks '$want': $(cat "$tmp/table")"
 done
 "$bench" --compare "$tmp/own.json" "$tmp/own.json" >"$tmp/table" 2>&1
@@ -237,6 +255,32 @@ for bad in "$tmp/text:is not a torvane-bench report: it is not JSON" \
   [ $rc -eq 1 ] && [ ! -s "$tmp/out" ] && grep -qF "torvane-bench: $file $want" "$tmp/err" ||
     fail "--compare of $file exited $rc: $(cat "$tmp/err")"
 done
+# Hostile reports: a NUL or an escape sequence in a string is shown as a visible escape and the
+# whole table is printed; a report of 16 MiB costs what its values cost, and is refused past a
+# bound on them, also under a memory limit, where it ends with a message, never with an abort.
+python3 - "$tmp/own.json" "$tmp/nul.json" "$tmp/zeros.json" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+r["host"] = "a\u0000b\u001b[2J"
+json.dump(r, open(sys.argv[2], "w"))
+with open(sys.argv[3], "w") as f:
+    f.write("[" + ",".join(["0"] * ((16 << 20) // 2 - 1)) + "]")
+PY
+"$bench" --compare "$tmp/own.json" "$tmp/own.json" >"$tmp/table" 2>&1
+"$bench" --compare "$tmp/own.json" "$tmp/nul.json" >"$tmp/nul.table" 2>"$tmp/err"
+rc=$?; seen $rc
+[ $rc -eq 0 ] && [ "$(wc -l <"$tmp/nul.table")" -eq "$(wc -l <"$tmp/table")" ] &&
+  grep -qF ', a\u0000b\u001B[2J, torvane-bench ' "$tmp/nul.table" && ! grep -q $'\e' "$tmp/nul.table" ||
+  fail "--compare of a report with a NUL exited $rc: $(cat -v "$tmp/nul.table")"
+for case in "200000:it is not JSON (more than 100000 values at line 1)" "40000:"; do
+  limit=${case%%:*}; want=${case#*:}
+  (ulimit -v "$limit"; exec "$bench" --compare "$tmp/zeros.json" "$tmp/own.json") >"$tmp/out" 2>"$tmp/err"
+  rc=$?; seen $rc
+  [ $rc -eq 1 ] && [ ! -s "$tmp/out" ] && [ "$(grep -c '^torvane-bench: ' "$tmp/err")" -eq 1 ] &&
+    grep -qF "$want" "$tmp/err" ||
+    fail "a report of 16 MiB of zeros under a limit of $limit KiB exited $rc: $(cat "$tmp/err")"
+done
+
 grep -qE '^picture [0-9]+x[0-9]+; the order of each round drawn from seed [0-9]+$' "$tmp/text" ||
   fail "the text names no seed"
 
@@ -304,6 +348,44 @@ PY
     [ "$(grep -cE '^ +[0-9]+ reps @ .*: ours frame, unknown$' "$tmp/term.txt")" -eq 1 ] ||
     fail "the text of a run ended by SIGTERM: $(cat "$tmp/term.txt")"
 
+  # Another client destroys a runner's window: the run ends with the rounds measured until
+  # then, none of the failed frames among them, marked incomplete with the runner named, and
+  # status 3, as for a lost display.
+  for case in "torvane-bench: minimal:minimal" "Torvane for Windows:ours"; do
+    title=${case%:*}; runner=${case##*:}
+    "$bench" --display ":$number" --json --revolutions 1000000 >"$tmp/lost.json" 2>"$tmp/err" &
+    pid=$!
+    wait_for_peers || fail "the peers' windows never showed"
+    sleep 1
+    window=$(xwininfo -display ":$number" -name "$title" | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+    python3 - ":$number" "$window" <<'PY' || fail "the window '$title' ($window) could not be destroyed"
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDestroyWindow.argtypes = x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(sys.argv[1].encode())
+assert d and int(sys.argv[2], 16)
+x.XDestroyWindow(d, int(sys.argv[2], 16))
+x.XSync(d, 0)
+x.XCloseDisplay(d)
+PY
+    wait_at_most 30 $pid
+    rc=$?; seen $rc
+    [ $rc -eq 3 ] && grep -q "^torvane-bench: the run ended when the runner $runner was lost: " "$tmp/err" ||
+      fail "the loss of $runner's window exited $rc: $(cat "$tmp/err")"
+    python3 - "$tmp/lost.json" "$runner" <<'PY' || fail "the report of a run that lost $runner is wrong"
+import json, sys
+r, runner = json.load(open(sys.argv[1])), sys.argv[2]
+assert r["complete"] is False and "stopped_by" not in r, r["complete"]
+assert r["lost"]["what"] == "runner" and r["lost"]["runner"] == runner, r["lost"]
+(p,) = r["placements"]
+assert p["rounds"] > 0 and all(f["revolutions"] == p["rounds"] for f in p["runners"].values())
+assert r["requests"]["counted"] is False
+PY
+  done
+
   # The display dies under the run: the benchmark says so in its own name, with a status its
   # man page lists.
   "$bench" --display ":$number" --revolutions 1000000 >/dev/null 2>"$tmp/err" &
@@ -315,6 +397,53 @@ PY
   [ $rc -eq 3 ] && grep -q '^torvane-bench: the connection to the X server was lost$' "$tmp/err" ||
     fail "the display's death exited $rc: $(cat "$tmp/err")"
 fi
+
+# The private server dies under the run: status 3 with the message, and the rounds measured
+# until then are reported, also with --quiet. A wrapper named Xvfb tells the test the server's
+# display number and pid.
+mkdir -p "$tmp/told"
+cat >"$tmp/told/Xvfb" <<SH
+#!/bin/bash
+args=(); fd=
+while [ \$# -gt 0 ]; do
+  if [ "\$1" = -displayfd ]; then fd=\$2; shift 2; else args+=("\$1"); shift; fi
+done
+rm -f "$tmp/told/fifo"; mkfifo "$tmp/told/fifo"
+"$real_xvfb" "\${args[@]}" -displayfd 3 3>"$tmp/told/fifo" &
+echo \$! >"$tmp/told/pid"
+read -r n <"$tmp/told/fifo"
+echo "\$n" >"$tmp/told/number"
+echo "\$n" >&"\$fd"
+wait
+SH
+chmod +x "$tmp/told/Xvfb"
+for mode in --quiet --json; do
+  rm -f "$tmp/told/number" "$tmp/told/pid"
+  DISPLAY= PATH="$tmp/told:$PATH" "$bench" $mode --revolutions 1000000 >"$tmp/died.out" 2>"$tmp/err" &
+  pid=$!
+  for _ in $(seq 200); do [ -s "$tmp/told/number" ] && break; sleep 0.1; done
+  number=$(cat "$tmp/told/number" 2>/dev/null)
+  wait_for_peers || fail "the peers' windows never showed on the private server"
+  sleep 1
+  kill -KILL "$(cat "$tmp/told/pid")"
+  wait_at_most 30 $pid
+  rc=$?; seen $rc
+  [ $rc -eq 3 ] && grep -qx 'torvane-bench: the connection to the X server was lost' "$tmp/err" ||
+    fail "the private server's death ($mode) exited $rc: $(cat "$tmp/err")"
+  if [ $mode = --quiet ]; then
+    [ "$(grep -cE "$headline" "$tmp/died.out")" -eq 8 ] && grep -q ' same-cpu$' "$tmp/died.out" ||
+      fail "--quiet gave no partial report when the server died: $(cat "$tmp/died.out")"
+  else
+    python3 - "$tmp/died.out" <<'PY' || fail "the JSON of a run whose server died is wrong"
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert r["complete"] is False and r["lost"] == {"what": "display", "why": "the connection to the X server was lost"}, r.get("lost")
+(p,) = r["placements"]
+assert p["placement"] == "same-cpu" and p["rounds"] > 0, p["rounds"]
+assert r["requests"]["counted"] is False
+PY
+  fi
+done
 stop_xvfb
 
 # The private server is a process group: a wrapper named Xvfb and the server it starts both
@@ -344,6 +473,67 @@ rc=$?; seen $rc
   fail "a silent Xvfb exited $rc: $(cat "$tmp/silent.err")"
 [ -s "$tmp/silent.pid" ] && ! kill -0 "$(cat "$tmp/silent.pid")" 2>/dev/null ||
   fail "the silent server was left running"
+
+# One signal ends a run that waits on a display that does not answer, at once, with a message:
+# a server that takes the connection and stays silent (a socket of the test's own under a free
+# display number, claimed by its lock file as servers claim it), and an authority file without
+# end (/dev/zero), on a display that works.
+python3 - "$tmp/silent.display" <<'PY' &
+import os, signal, socket, sys, time
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))  # the lock and the socket go with it
+for n in range(300, 600):
+    lock, path = "/tmp/.X%d-lock" % n, "/tmp/.X11-unix/X%d" % n
+    try:
+        fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    except FileExistsError:
+        continue
+    os.write(fd, b"%10d\n" % os.getpid()); os.close(fd)
+    try:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.bind(path)
+    except OSError:
+        os.unlink(lock); continue
+    s.listen(4)
+    try:
+        open(sys.argv[1], "w").write("%d\n" % n)
+        s.settimeout(60)
+        conn, _ = s.accept()  # and never a byte in answer
+        open(sys.argv[1] + ".accepted", "w").close()
+        time.sleep(60)
+    finally:
+        os.unlink(path); os.unlink(lock)
+    break
+PY
+mute=$!
+for _ in $(seq 200); do [ -s "$tmp/silent.display" ] && break; sleep 0.05; done
+start_xvfb 640x480x24
+for case in "INT:130:silent" "TERM:143:zero"; do
+  IFS=: read -r signal status kind <<<"$case"
+  if [ "$kind" = silent ]; then
+    display=":$(cat "$tmp/silent.display" 2>/dev/null)"
+    "$bench" --display "$display" --revolutions 1 >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    for _ in $(seq 200); do [ -e "$tmp/silent.display.accepted" ] && break; sleep 0.05; done
+  else
+    display=":$number"
+    XAUTHORITY=/dev/zero "$bench" --display "$display" --revolutions 1 >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    for _ in $(seq 200); do
+      ls -l "/proc/$pid/fd" 2>/dev/null | grep -q ' /dev/zero$' && break
+      sleep 0.05
+    done
+  fi
+  sent=$(date +%s%N)
+  kill -"$signal" $pid
+  wait_at_most 10 $pid
+  rc=$?; seen $rc
+  took=$(( ($(date +%s%N) - sent) / 1000000 ))
+  [ $rc -eq "$status" ] && [ ! -s "$tmp/out" ] &&
+    grep -qxF "torvane-bench: ended by SIG$signal while connecting to the X display \"$display\", which has not answered" "$tmp/err" ||
+    fail "SIG$signal while the $kind display ($display) did not answer exited $rc after $took ms: $(cat "$tmp/err")"
+done
+kill $mute 2>/dev/null; wait $mute 2>/dev/null
+stop_xvfb
 
 # The man page: every status seen here is in its list, and it names no file of the source tree,
 # which the package does not install.

@@ -15,6 +15,7 @@
 // and the server's turnaround, from the relay's last write to the server until the server's
 // next answer arrived (its waking up and doing what it was sent).
 #include "display_relay.h"
+#include "quantile.h"
 
 #include <sys/prctl.h>
 #include <sys/un.h>
@@ -53,10 +54,8 @@ struct Samples {
         return values.empty() ? 0 : sum / double(values.size());
     }
     double quantile(double q) {
-        if (values.empty())
-            return 0;
         std::sort(values.begin(), values.end());
-        return values[std::size_t(q * double(values.size() - 1) + 0.5)];
+        return Quantile(values, q);
     }
 };
 

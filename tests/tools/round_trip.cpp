@@ -8,9 +8,12 @@
 // burst are not counted. With PAUSE_MS 0 the trips follow each other without a pause for the
 // whole time (as the frames of a program that draws without pause do), and only the first few
 // are not counted. Prints a JSON object in microseconds: the quartiles and the mean (the
-// figure to set beside a speed pooled over many frames, which is a total time over a count).
+// figure to set beside a speed pooled over many frames, which is a total time over a count);
+// the quartiles are the project's one quantile (quantile.h).
 //
 // Usage: x-round-trip [COUNT [SECONDS [PAUSE_MS]]]   (default 1000 trips, 4 seconds, 50 ms)
+#include "quantile.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -26,13 +29,6 @@ double nowUs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
-double quantile(const std::vector<double>& sorted, double q) {
-    double at = q * double(sorted.size() - 1);
-    std::size_t lo = std::size_t(at);
-    std::size_t hi = std::min(lo + 1, sorted.size() - 1);
-    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
 }
 
 } // namespace
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
     double mean = std::accumulate(trips.begin(), trips.end(), 0.0) / double(trips.size());
     std::printf("{\"median\": %.2f, \"p25\": %.2f, \"p75\": %.2f, \"mean\": %.2f, "
                 "\"count\": %ld}\n",
-                quantile(trips, 0.5), quantile(trips, 0.25), quantile(trips, 0.75), mean,
+                Quantile(trips, 0.5), Quantile(trips, 0.25), Quantile(trips, 0.75), mean,
                 long(trips.size()));
     return 0;
 }

@@ -214,6 +214,10 @@ TEST(CommandLine, BadRunValuesAreUsageErrors) {
         {{"--seconds=inf"}, "a number of seconds above 0 must follow '--seconds=inf'"},
         {{"--seconds=."}, "a number of seconds above 0 must follow '--seconds=.'"},
         {{"--seconds="}, "a number of seconds above 0 must follow '--seconds='"},
+        // Read by the project's one set of rules for numbers, as torvane-bench reads them.
+        {{"--seconds", "0x10"}, "a number of seconds above 0 must follow '--seconds'"},
+        {{"--revolutions", " 5"},
+         "a whole number of revolutions, at least 1, must follow '--revolutions'"},
         {{"--printer"}, "unknown option '--printer'"},
         {{"--secondsx=1"}, "unknown option '--secondsx=1'"},
     });

@@ -14,6 +14,12 @@
 
 namespace bench {
 
+// The version of the reports' layout (their "schema") that this version writes, and the oldest
+// it still reads back: schema 1 differs only in its quantiles (nearest rank, not interpolated)
+// and in the keys that schema 2 added.
+constexpr int kReportSchema = 2;
+constexpr int kOldestSchema = 1;
+
 struct SavedReport {
     std::string path;
     JsonValue root;
@@ -26,7 +32,8 @@ std::optional<SavedReport> readReport(const std::string& path, std::string* erro
 std::optional<SavedReport> reportFromText(const std::string& path, const std::string& text,
                                           std::string* error);
 
-// The table of reports (two or more).
+// The table of reports (two or more). Every text taken from a report is shown printable
+// (printable.h); a placement that a report names twice is shown once, with a note.
 std::string compareTable(const std::vector<SavedReport>& reports);
 
 // Reads every file and prints the table on out, or one message on err: the exit status (0, or

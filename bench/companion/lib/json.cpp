@@ -2,6 +2,8 @@
 // The JSON writer (see json.h).
 #include "json.h"
 
+#include "printable.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,22 +12,30 @@ namespace bench {
 
 std::string jsonQuote(std::string_view s) {
     std::string q = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
+    while (!s.empty()) {
+        std::uint32_t code = 0;
+        std::size_t n = utf8At(s, &code);
+        if (n == 0) { // no UTF-8: the replacement character keeps the text valid JSON
+            q += "\\ufffd";
+            s.remove_prefix(1);
+            continue;
+        }
+        switch (code) {
         case '"': q += "\\\""; break;
         case '\\': q += "\\\\"; break;
         case '\n': q += "\\n"; break;
         case '\r': q += "\\r"; break;
         case '\t': q += "\\t"; break;
         default:
-            if (c < 0x20) {
+            if (code < 0x20) {
                 char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(code));
                 q += buf;
             } else {
-                q += char(c);
+                q.append(s.substr(0, n));
             }
         }
+        s.remove_prefix(n);
     }
     return q + "\"";
 }

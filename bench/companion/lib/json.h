@@ -32,7 +32,8 @@ class JsonWriter {
     bool first_ = true; // no member yet in the innermost open container
 };
 
-// s as a JSON string literal, quotes included.
+// s as a JSON string literal, quotes included; a byte that is no part of valid UTF-8 becomes
+// U+FFFD, so that the text stays JSON.
 std::string jsonQuote(std::string_view s);
 
 } // namespace bench

@@ -3,6 +3,8 @@
 // value.
 #include "json_read.h"
 
+#include "printable.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,10 +13,16 @@ namespace bench {
 namespace {
 
 constexpr int kMaxDepth = 64;
+// A value takes about a hundred bytes once read, whatever its text: a bound on their number is
+// a bound on the memory a text can cost (a report holds about a thousand).
+constexpr std::size_t kMaxValues = 100'000;
+// Strings of a report are names and command lines: none is anywhere near this long.
+constexpr std::size_t kMaxString = 65'536;
 
 struct Parser {
     std::string_view text;
     std::size_t pos = 0;
+    std::size_t values = 0;
     std::string error;
 
     bool failAt(const std::string& why) {
@@ -78,6 +86,8 @@ struct Parser {
             char c = text[pos++];
             if (c == '"')
                 return true;
+            if (s.size() >= kMaxString)
+                return failAt("a string longer than 65536 bytes");
             if (static_cast<unsigned char>(c) < 0x20)
                 return failAt("a control character in a string");
             if (c != '\\') {
@@ -140,6 +150,8 @@ struct Parser {
     bool value(JsonValue& v, int depth) {
         if (depth >= kMaxDepth)
             return failAt("nesting deeper than 64 levels");
+        if (++values > kMaxValues)
+            return failAt("more than 100000 values");
         space();
         if (pos >= text.size())
             return failAt("the end of the text where a value belongs");
@@ -159,7 +171,7 @@ struct Parser {
                 v.kind = JsonValue::NUMBER;
                 return number(&v.number);
             }
-            return failAt(std::string("an unexpected character '") + c + "'");
+            return failAt("an unexpected character '" + printable(std::string(1, c)) + "'");
         }
     }
     // Steps over `c` when it comes next.
@@ -239,7 +251,7 @@ const JsonValue* JsonValue::at(std::string_view path) const {
 }
 
 std::optional<JsonValue> parseJson(std::string_view text, std::string* error) {
-    Parser p{text, 0, {}};
+    Parser p{text, 0, 0, {}};
     JsonValue v;
     if (!p.value(v, 0)) {
         *error = p.error;

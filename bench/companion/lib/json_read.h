@@ -28,7 +28,9 @@ struct JsonValue {
 };
 
 // The value of text, or empty with the reason (and the line) in *error. Nesting deeper than 64
-// levels is refused, as is anything after the value but white space.
+// levels is refused, as are more than 100000 values in all (objects, arrays and members
+// counted) and a string longer than 65536 bytes, which bound the memory a text can cost, and
+// anything after the value but white space.
 std::optional<JsonValue> parseJson(std::string_view text, std::string* error);
 
 } // namespace bench

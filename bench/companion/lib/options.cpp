@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Command-line parsing (see options.h). Numbers must be whole and in range: a typo should
-// stop the run, not turn into a default. getopt_long's own messages are off, so that every
-// error reaches the user once, in the benchmark's words, with the usage after it.
+// Command-line parsing (see options.h). Numbers follow the project's one set of rules
+// (number_text.h) and must be in range: a typo should stop the run, not turn into a default.
+// getopt_long's own messages are off, so that every error reaches the user once, in the benchmark's
+// words, with the usage after it.
 #include "options.h"
 
+#include "number_text.h"
 #include "torvane_version.h"
 
 #include <getopt.h>
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,33 +50,18 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool parseWhole(const char* text, long long lo, long long hi, long long* out) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (errno || end == text || *end || v < lo || v > hi)
+// A whole number from lo to hi, by the project's rules for numbers on a command line.
+bool parseWhole(const char* text, std::uint64_t lo, std::uint64_t hi, std::uint64_t* out) {
+    std::uint64_t v = 0;
+    if (!ReadWholeNumber(text, &v) || v < lo || v > hi)
         return false;
     *out = v;
     return true;
 }
 
 bool parseSeconds(const char* text, double* out) {
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (errno || end == text || *end || !std::isfinite(v) || v < kMinSeconds || v > kMaxSeconds)
-        return false;
-    *out = v;
-    return true;
-}
-
-bool parseSeed(const char* text, std::uint64_t* out) {
-    errno = 0;
-    char* end = nullptr;
-    if (*text < '0' || *text > '9') // strtoull takes "-1" as the largest value
-        return false;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno || *end)
+    double v = 0;
+    if (!ReadDecimalNumber(text, &v) || v < kMinSeconds || v > kMaxSeconds)
         return false;
     *out = v;
     return true;
@@ -85,13 +69,12 @@ bool parseSeed(const char* text, std::uint64_t* out) {
 
 // "A,B": two different CPU numbers.
 bool parseCpus(const char* text, int* cpus) {
-    char* comma = nullptr;
-    errno = 0;
-    long a = std::strtol(text, &comma, 10);
-    if (errno || comma == text || *comma != ',')
+    const char* comma = std::strchr(text, ',');
+    if (!comma)
         return false;
-    long long b = 0;
-    if (a < 0 || a > 4095 || !parseWhole(comma + 1, 0, 4095, &b) || a == b)
+    std::string first(text, comma);
+    std::uint64_t a = 0, b = 0;
+    if (!parseWhole(first.c_str(), 0, 4095, &a) || !parseWhole(comma + 1, 0, 4095, &b) || a == b)
         return false;
     cpus[0] = int(a);
     cpus[1] = int(b);
@@ -100,7 +83,7 @@ bool parseCpus(const char* text, int* cpus) {
 
 // One option and its value into o; the error text, or empty.
 std::string apply(int key, const char* value, Options& o) {
-    long long n = 0;
+    std::uint64_t n = 0;
     switch (key) {
     case JSON: o.json = true; break;
     case HELP: o.help = true; break;
@@ -129,7 +112,7 @@ std::string apply(int key, const char* value, Options& o) {
         o.display = value;
         break;
     case SEED:
-        if (!parseSeed(value, &o.seed))
+        if (!parseWhole(value, 0, UINT64_MAX, &o.seed))
             return "--seed needs a whole number from 0 to 18446744073709551615";
         o.seedSet = true;
         break;

@@ -2,20 +2,13 @@
 // Summary statistics (see stats.h).
 #include "stats.h"
 
+#include "quantile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 namespace bench {
-namespace {
-
-// Nearest rank in integers, so that 95% of 20 is exactly rank 19, not 19.000000000000004.
-double quantile(const std::vector<double>& sorted, std::size_t percent) {
-    std::size_t rank = (percent * sorted.size() + 99) / 100;
-    return sorted[std::max<std::size_t>(rank, 1) - 1];
-}
-
-} // namespace
 
 Summary summarize(std::vector<double> samples) {
     Summary s;
@@ -27,10 +20,10 @@ Summary summarize(std::vector<double> samples) {
     s.min = samples.front();
     s.max = samples.back();
     s.mean = std::accumulate(samples.begin(), samples.end(), 0.0) / double(n);
-    s.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-    s.p25 = quantile(samples, 25);
-    s.p75 = quantile(samples, 75);
-    s.p95 = quantile(samples, 95);
+    s.median = Quantile(samples, 0.5);
+    s.p25 = Quantile(samples, 0.25);
+    s.p75 = Quantile(samples, 0.75);
+    s.p95 = Quantile(samples, 0.95);
     return s;
 }
 

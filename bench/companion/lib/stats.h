@@ -11,8 +11,9 @@
 
 namespace bench {
 
-// Quantiles are nearest rank: the q-quantile is the smallest sample with at least q of the
-// samples at or below it. The median of an even count is the mean of the middle two.
+// The median and the other quantiles are the project's one quantile (quantile.h): linear
+// interpolation between order statistics, so the median of an even count is the mean of the
+// middle two.
 struct Summary {
     std::size_t count = 0;
     double mean = 0;
