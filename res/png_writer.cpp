@@ -1,26 +1,13 @@
 // SPDX-License-Identifier: MIT
-// EncodePng with its CRC-32 and Adler-32: signature, IHDR, one IDAT holding the image data
-// compressed by zlib at its best level, IEND.
+// EncodePng: signature, IHDR, one IDAT holding the image data compressed by zlib at its best
+// level (a zlib stream, which carries its own Adler-32), IEND; each chunk with zlib's CRC-32.
 #include "png_writer.h"
 
 #include <zlib.h>
 
-#include <array>
 #include <new>
 
 namespace {
-
-constexpr std::array<DWORD, 256> MakeCrcTable() {
-    std::array<DWORD, 256> table{};
-    for (DWORD n = 0; n < 256; ++n) {
-        DWORD c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}
-constexpr std::array<DWORD, 256> kCrcTable = MakeCrcTable();
 
 void PutBigEndian(std::vector<BYTE>& out, DWORD v) {
     out.push_back(BYTE(v >> 24));
@@ -35,27 +22,11 @@ void PutChunk(std::vector<BYTE>& out, const char (&type)[5], const std::vector<B
     std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian(out, Crc32(out.data() + typeAt, out.size() - typeAt));
+    DWORD crc = DWORD(crc32_z(0, out.data() + typeAt, out.size() - typeAt));
+    PutBigEndian(out, crc);
 }
 
 } // namespace
-
-DWORD Crc32(const BYTE* data, std::size_t size, DWORD seed) {
-    DWORD c = ~seed;
-    for (std::size_t i = 0; i < size; ++i)
-        c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
-}
-
-DWORD Adler32(const BYTE* data, std::size_t size, DWORD seed) {
-    DWORD a = seed & 0xFFFF;
-    DWORD b = seed >> 16;
-    for (std::size_t i = 0; i < size; ++i) {
-        a = (a + data[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
 
 std::vector<BYTE> EncodePng(int width, int height, const std::vector<BYTE>& rgba) {
     // Each row is preceded by its filter type, 0 (none).

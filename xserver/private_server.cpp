@@ -2,6 +2,8 @@
 // The private server's start and stop (see private_server.h).
 #include "private_server.h"
 
+#include "monotonic.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -117,15 +119,11 @@ std::string Server::waitForNumber(int fd, const Launch& launch) {
     const std::string& program = launch.argv[0];
     std::string number;
     pollfd pfd{fd, POLLIN, 0};
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    double start = toolkit::monotonicSeconds();
     while (true) {
         if (watch_.giveUp && watch_.giveUp())
             return "given up while it was starting";
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        double waited =
-            double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+        double waited = toolkit::monotonicSeconds() - start;
         if (waited >= launch.seconds)
             return "it is running but gave no display number in " +
                    std::to_string(int(launch.seconds)) + " s";

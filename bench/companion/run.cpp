@@ -12,6 +12,7 @@
 #include "stop_signal.h"
 #include "xfaults.h"
 #include "xwindow.h"
+#include "xwindows.h"
 
 #include "build_info.h"
 
@@ -480,7 +481,7 @@ void runPlacement(Run& run, Placement placement, std::uint64_t seed) {
 // The program's loop once more, untimed, with the server counting its requests and replies.
 void countRequests(Run& run) {
     Report& r = run.report;
-    Window w = findWindowOfProcess(run.peerDisplay, long(getpid()));
+    Window w = toolkit::findWindowOfProcess(run.peerDisplay, long(getpid()));
     if (!w) {
         r.notCounted = "the program's window cannot be found on the server";
         return;

@@ -10,7 +10,8 @@
 #include "winsys_testing.h"
 #include "x11/display.h"
 
-#include <X11/extensions/XRes.h>
+#include "main_window.h"
+#include "watch.h"
 
 #include <cstring>
 #include <map>
@@ -43,7 +44,7 @@ void destroyNewestBox() {
     for (unsigned i = n; i-- > 0 && !box;) {
         char* name = nullptr;
         if (XFetchName(g_otherClient, kids[i], &name) && name &&
-            std::strcmp(name, "Torvane for Windows") == 0)
+            std::strcmp(name, testsupport::kTitle) == 0)
             box = kids[i];
         XFree(name);
     }
@@ -75,17 +76,7 @@ LRESULT CloserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 std::map<std::string, int> serverResources() {
     Display* dpy = x11::display();
     Pixmap probe = XCreatePixmap(dpy, XDefaultRootWindow(dpy), 1, 1, 1); // names our client
-    int n = 0;
-    XResType* types = nullptr;
-    std::map<std::string, int> out;
-    if (XResQueryClientResources(dpy, probe, &n, &types)) {
-        for (int i = 0; i < n; ++i) {
-            char* name = XGetAtomName(dpy, types[i].resource_type);
-            out[name ? name : "?"] = int(types[i].count);
-            XFree(name);
-        }
-        XFree(types);
-    }
+    std::map<std::string, int> out = testsupport::clientResources(dpy, probe);
     XFreePixmap(dpy, probe);
     return out;
 }

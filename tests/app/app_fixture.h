@@ -7,6 +7,7 @@
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "display_env.h"
+#include "main_window.h"
 #include "process.h"
 #include "watch.h"
 #include "xinput.h"
@@ -24,10 +25,10 @@
 
 namespace app {
 
-inline const std::string kTitle = "Torvane for Windows";
-
-// The main window's controls in the order its template makes them (the X stacking order).
-enum Control { PICTURE = 0, FASTEST = 7, AVERAGE = 8, CURRENT = 9, ABOUT = 10, EXIT = 11 };
+using enum testsupport::Control;
+using testsupport::Control;
+using testsupport::kControls;
+using testsupport::kTitle;
 
 inline void sleepFor(double seconds) {
     timespec t{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
@@ -56,7 +57,7 @@ class Program {
         if (!main_)
             return false;
         controls_ = x_->children(main_);
-        if (controls_.size() != 12)
+        if (controls_.size() != kControls)
             return false;
         if (!shows(CURRENT, seconds))
             return false;
@@ -136,21 +137,7 @@ class Program {
         return false;
     }
 
-    bool isOurs(Window w) {
-        Atom atom = XInternAtom(x_->display(), "_NET_WM_PID", False);
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        long pid = 0;
-        if (XGetWindowProperty(x_->display(), w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n,
-                               &after, &data) == Success &&
-            data && n == 1)
-            pid = long(*reinterpret_cast<unsigned long*>(data));
-        if (data)
-            XFree(data);
-        return pid == process_.pid();
-    }
+    bool isOurs(Window w) { return x_->pidOf(w) == process_.pid(); }
     bool viewable(Window w) {
         XWindowAttributes wa;
         return XGetWindowAttributes(x_->display(), w, &wa) && wa.map_state == IsViewable;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "app_fixture.h"
+#include "monotonic.h"
 #include "xvfb.h"
 
 #include <X11/Xatom.h>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -111,10 +111,10 @@ TEST(Faults, ServerKilledWhileTheMotorTurnsEndsTheProgramAtOnce) {
         }
         testsupport::Process* proc = &program->process();
         program->disconnect(); // ours goes first, so that only the program sees the server die
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = toolkit::monotonicSeconds();
         ::kill(other.pid(), SIGKILL);
         int code = proc->wait(5);
-        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double took = toolkit::monotonicSeconds() - t0;
         EXPECT_NE(code, 0);
         EXPECT_NE(code, -1) << "the program did not end after its server died";
         EXPECT_LT(took, 1.0);

@@ -13,6 +13,7 @@
 #include "winsys_testing.h"
 
 #include "display_env.h"
+#include "main_window.h"
 #include "watch.h"
 #include "x11/display.h"
 #include "xinput.h"
@@ -116,7 +117,7 @@ std::string Describe(const LiveCounts& c) {
 
 // The X window behind the main window: the top-level window of ours named by its title.
 Window MainXid(testsupport::XClient& x) {
-    return x.waitForWindow("Torvane for Windows", 5, long(getpid()));
+    return x.waitForWindow(testsupport::kTitle, 5, long(getpid()));
 }
 
 class ProgramLoop : public testing::Test {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "display_env.h"
+#include "main_window.h"
 #include "process.h"
 #include "torvane_packaging_paths.h"
 #include "xinput.h"
@@ -43,7 +44,7 @@ TEST(ProgramName, TheProgramAndCopiesUnderOtherNamesCarryTheEntrysClass) {
             fs::copy_file(TORVANE_EXE, copy, fs::copy_options::overwrite_existing);
         testsupport::Process process({copy.string()}, testsupport::displayName());
         testsupport::XClient x;
-        Window main = x.waitForWindow("Torvane for Windows", 10, process.pid());
+        Window main = x.waitForWindow(testsupport::kTitle, 10, process.pid());
         ASSERT_NE(main, 0u) << process.errorOutput();
         XClassHint hint{};
         ASSERT_TRUE(XGetClassHint(x.display(), main, &hint));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "display_env.h"
+#include "main_window.h"
 #include "process.h"
 #include "xinput.h"
 
@@ -18,10 +19,10 @@
 
 namespace {
 
-const char* const kTitle = "Torvane for Windows";
-
-// Controls in the order the template makes them, which is their stacking order in X.
-enum Control { PICTURE = 0, FASTEST = 7, AVERAGE = 8, CURRENT = 9, ABOUT = 10, EXIT = 11 };
+using enum testsupport::Control;
+using testsupport::Control;
+using testsupport::kControls;
+using testsupport::kTitle;
 
 void sleepSeconds(double s) {
     timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
@@ -109,7 +110,7 @@ TEST(Program, OpensItsWindowAndTheReadoutsTurn) {
     EXPECT_EQ(size.min_width, size.max_width);
     EXPECT_EQ(size.min_height, size.max_height);
 
-    EXPECT_EQ(run.x.children(run.main).size(), 12u);
+    EXPECT_EQ(run.x.children(run.main).size(), kControls);
     EXPECT_EQ(run.text(ABOUT), "&About...");
     EXPECT_EQ(run.text(EXIT), "E&xit");
     // The average and the fastest appear with the tenth revolution.

@@ -6,8 +6,7 @@
 
 #include "gdi_canvas.h"
 #include "lifecycle.h"
-
-#include <X11/extensions/XRes.h>
+#include "watch.h"
 
 using testgdi::Canvas;
 
@@ -187,16 +186,9 @@ TEST(GdiObjects, CompatibleBitmapsTakeTheDepthOfTheirContext) {
 int serverResources(const char* type) {
     static Window ours =
         XCreateSimpleWindow(x11::display(), x11::rootWindow(), 0, 0, 1, 1, 0, 0, 0);
-    XSync(x11::display(), False);
-    XResType* types = nullptr;
-    int count = 0, found = 0;
-    XResQueryClientResources(x11::display(), ours, &count, &types);
-    Atom atom = XInternAtom(x11::display(), type, False);
-    for (int i = 0; i < count; ++i)
-        if (types[i].resource_type == atom)
-            found = int(types[i].count);
-    XFree(types);
-    return found;
+    std::map<std::string, int> held = testsupport::clientResources(x11::display(), ours);
+    auto found = held.find(type);
+    return found == held.end() ? 0 : found->second;
 }
 
 TEST(GdiObjects, ContextsMadeEveryFrameLeaveNoGcsBehind) {

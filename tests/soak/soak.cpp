@@ -11,6 +11,8 @@
 // unchanged.
 //
 // Usage: torvane-soak PATH-TO-TORVANE [REVOLUTIONS [UNMAPPED-SECONDS]]
+#include "main_window.h"
+#include "monotonic.h"
 #include "process.h"
 #include "watch.h"
 #include "xinput.h"
@@ -20,7 +22,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -28,9 +29,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-const std::string kTitle = "Torvane for Windows";
-enum { PICTURE = 0, FASTEST = 7, AVERAGE = 8, CURRENT = 9, ABOUT = 10, EXIT = 11 };
+using enum testsupport::Control;
+using testsupport::kControls;
+using testsupport::kTitle;
 
 // Windows come and go (the About box) between our looking them up and asking about them.
 int ignoreErrors(Display*, XErrorEvent*) {
@@ -42,8 +43,9 @@ void sleepFor(double seconds) {
     nanosleep(&t, nullptr);
 }
 
-double since(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+// Seconds since t0, a reading of the monotonic clock.
+double since(double t0) {
+    return toolkit::monotonicSeconds() - t0;
 }
 
 struct Soak {
@@ -148,12 +150,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvane-soak: cannot open the display %s\n", display);
         return 2;
     }
-    auto t0 = Clock::now();
+    auto t0 = toolkit::monotonicSeconds();
     testsupport::Process program({argv[1], "--print"}, display, {}, {}, true);
     Soak soak{program, x, 0, {}, nullptr, 0, 0, 0, 0};
     soak.main = x.waitForWindow(kTitle, 10, program.pid());
     soak.controls = x.children(soak.main);
-    if (!soak.main || soak.controls.size() != 12) {
+    if (!soak.main || soak.controls.size() != kControls) {
         std::fprintf(stderr, "torvane-soak: the main window did not appear\n%s",
                      program.errorOutput().c_str());
         return 1;
@@ -180,7 +182,7 @@ int main(int argc, char** argv) {
     bool ok = !resourcesFirst.empty();
     bool unmappedDone = unmappedFor <= 0;
     long warmRss = -1;
-    auto lastReport = Clock::now(), lastAct = Clock::now();
+    auto lastReport = toolkit::monotonicSeconds(), lastAct = toolkit::monotonicSeconds();
     // Once the window is back, a quarter of the target more runs mapped, with input, so that
     // the end is not measured right after the unmapped stretch.
     long needed = target;
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
             XUnmapWindow(x.display(), soak.main);
             XSync(x.display(), False);
             long before = record.latest();
-            auto tu = Clock::now();
+            auto tu = toolkit::monotonicSeconds();
             while (since(tu) < unmappedFor) {
                 record.latest();
                 sleepFor(0.05);
@@ -210,13 +212,13 @@ int main(int argc, char** argv) {
         }
         if (since(lastAct) > 0.2) {
             soak.act();
-            lastAct = Clock::now();
+            lastAct = toolkit::monotonicSeconds();
         }
         if (since(lastReport) > 10) {
             std::printf("%7.0f s: %ld revolutions, VmRSS %ld kB\n", since(t0), revs,
                         testsupport::residentKb(program.pid()));
             std::fflush(stdout);
-            lastReport = Clock::now();
+            lastReport = toolkit::monotonicSeconds();
         }
         sleepFor(0.002);
     }

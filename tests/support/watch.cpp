@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "watch.h"
 
+#include "monotonic.h"
+
 #include <X11/Xatom.h>
 #include <X11/extensions/XRes.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -85,14 +86,12 @@ long TextWrites::waitFor(long count, double seconds) {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point after(double seconds) {
-    return Clock::now() +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+// Moments as readings of the monotonic clock, in seconds.
+double after(double seconds) {
+    return toolkit::monotonicSeconds() + seconds;
 }
-double secondsUntil(Clock::time_point end) {
-    return std::chrono::duration<double>(end - Clock::now()).count();
+double secondsUntil(double end) {
+    return end - toolkit::monotonicSeconds();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "xinput.h"
 
+#include "xpixels.h"
+#include "xwindows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -64,28 +67,16 @@ std::vector<Window> XClient::topLevels() {
     return out;
 }
 
-static long pidOf(Display* dpy, Window w) {
-    Atom atom = XInternAtom(dpy, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    long pid = 0;
+long XClient::pidOf(Window w) {
     QuietErrors quiet;
-    if (XGetWindowProperty(dpy, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                           &data) == Success &&
-        data && n == 1)
-        pid = long(*reinterpret_cast<unsigned long*>(data));
-    if (data)
-        XFree(data);
-    return pid;
+    return toolkit::windowPid(dpy_, w);
 }
 
 Window XClient::waitForWindow(const std::string& title, double seconds, long pid) {
     timespec step{0, 10'000'000};
     for (double waited = 0; waited < seconds; waited += 0.01) {
         for (Window w : topLevels())
-            if (name(w) == title && (pid == 0 || pidOf(dpy_, w) == pid))
+            if (name(w) == title && (pid == 0 || pidOf(w) == pid))
                 return w;
         nanosleep(&step, nullptr);
     }
@@ -150,12 +141,8 @@ void XClient::requestClose(Window w) {
 }
 
 unsigned long XClient::pixel(Window w, int x, int y) {
-    XImage* img = XGetImage(dpy_, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return ~0ul;
-    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
+    std::vector<unsigned long> p = toolkit::readPixelValues(dpy_, w, x, y, 1, 1);
+    return p.empty() ? ~0ul : p[0] & 0xFFFFFF;
 }
 
 std::vector<unsigned long> XClient::colors(Window w, int x, int y, int width, int height) {
@@ -171,20 +158,9 @@ void XClient::sync() {
 
 std::vector<unsigned long> colorsThrough(Display* dpy, Drawable d, Colormap cmap, int x, int y,
                                          int width, int height) {
-    std::vector<unsigned long> out;
-    XImage* img = XGetImage(dpy, d, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!img)
-        return out;
-    std::vector<XColor> cells;
-    for (int row = 0; row < height; ++row)
-        for (int col = 0; col < width; ++col)
-            cells.push_back(XColor{XGetPixel(img, col, row), 0, 0, 0, 0, 0});
-    XDestroyImage(img);
-    XQueryColors(dpy, cmap, cells.data(), int(cells.size()));
-    for (const XColor& c : cells)
-        out.push_back((unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 |
-                      (c.blue >> 8));
-    return out;
+    std::vector<std::uint32_t> rgb =
+        toolkit::colorsThrough(dpy, cmap, toolkit::readPixelValues(dpy, d, x, y, width, height));
+    return std::vector<unsigned long>(rgb.begin(), rgb.end());
 }
 
 ScreenBox screenBox(Display* dpy, Window w) {

@@ -29,6 +29,7 @@ class XClient {
     Window findChild(Window parent, const std::string& name);
     std::vector<Window> children(Window parent);
     std::string name(Window w); // WM_NAME, empty when none
+    long pidOf(Window w);       // _NET_WM_PID, 0 when none
     bool exists(Window w);
 
     // Presses and releases a key (an X keysym) with modifier keysyms held around it.

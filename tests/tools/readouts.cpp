@@ -5,6 +5,8 @@
 // WM_NAME is the text it shows. Prints one JSON object on stdout.
 //
 // Usage: torvane-readouts SECONDS [WAIT-FOR-WINDOW-SECONDS]   (on $DISPLAY)
+#include "main_window.h"
+#include "monotonic.h"
 #include "watch.h"
 #include "xinput.h"
 
@@ -16,15 +18,10 @@
 
 namespace {
 
-const char* const kTitle = "Torvane for Windows";
-// The readouts among the main window's children, in the order the template makes them.
-enum { FASTEST = 7, AVERAGE = 8, CURRENT = 9, CONTROLS = 12 };
-
-double nowSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
+using enum testsupport::Control;
+using testsupport::kControls;
+using testsupport::kTitle;
+using toolkit::monotonicSeconds;
 
 void sleepSeconds(double s) {
     timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
@@ -60,7 +57,7 @@ void print(bool found, const std::vector<Sample>& samples, long writes, double f
 }
 
 bool waitGone(testsupport::XClient& x, Window w, double seconds) {
-    for (double t0 = nowSeconds(); nowSeconds() - t0 < seconds; sleepSeconds(0.02))
+    for (double t0 = monotonicSeconds(); monotonicSeconds() - t0 < seconds; sleepSeconds(0.02))
         if (!x.exists(w))
             return true;
     return false;
@@ -80,18 +77,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "torvane-readouts: cannot open the display\n");
         return 1;
     }
-    double start = nowSeconds();
+    double start = monotonicSeconds();
     Window main = x.waitForWindow(kTitle, patience);
     std::vector<Window> kids = main ? x.children(main) : std::vector<Window>{};
-    if (kids.size() != CONTROLS) {
-        print(false, {}, 0, nowSeconds() - start, false);
+    if (kids.size() != kControls) {
+        print(false, {}, 0, monotonicSeconds() - start, false);
         return 1;
     }
-    double firstAt = nowSeconds() - start;
+    double firstAt = monotonicSeconds() - start;
     testsupport::TextWrites writes(x.display(), kids[CURRENT]);
     std::vector<Sample> samples;
-    for (double t0 = nowSeconds(), next = 0.5; next <= seconds; next += 0.5) {
-        sleepSeconds(t0 + next - nowSeconds() > 0 ? t0 + next - nowSeconds() : 0);
+    for (double t0 = monotonicSeconds(), next = 0.5; next <= seconds; next += 0.5) {
+        sleepSeconds(t0 + next - monotonicSeconds() > 0 ? t0 + next - monotonicSeconds() : 0);
         samples.push_back(
             {next, x.name(kids[CURRENT]), x.name(kids[AVERAGE]), x.name(kids[FASTEST])});
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The PNG writer, checked by decoding what it wrote: chunk CRCs, the zlib stream (inflated by
-// zlib) with its Adler-32, and the pixels; then the icons the build exported, and their size.
+// The PNG writer, checked by decoding what it wrote: chunk CRCs (zlib's, and the one fixed value
+// every file ends with), the zlib stream (inflated by zlib) with its Adler-32, and the pixels;
+// then the icons the build exported, and their size.
 #include <gtest/gtest.h>
 
 #include "icon_image.h"
@@ -10,6 +11,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +55,7 @@ std::optional<Decoded> DecodePng(const std::vector<BYTE>& png) {
         }
         std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
         const BYTE* data = &png[at + 8];
-        EXPECT_EQ(Be32(data + length), Crc32(&png[at + 4], length + 4)) << type << " CRC";
+        EXPECT_EQ(Be32(data + length), crc32_z(0, &png[at + 4], length + 4)) << type << " CRC";
         order.push_back(type);
         if (type == "IHDR") {
             EXPECT_EQ(length, 13u);
@@ -85,7 +87,7 @@ std::optional<Decoded> DecodePng(const std::vector<BYTE>& png) {
     }
     EXPECT_EQ(zSize, z.size()) << "nothing after the zlib stream";
     raw.resize(rawSize);
-    EXPECT_EQ(Be32(&z[z.size() - 4]), Adler32(raw.data(), raw.size()));
+    EXPECT_EQ(Be32(&z[z.size() - 4]), adler32_z(1, raw.data(), raw.size()));
 
     if (raw.size() != row * std::size_t(out.height)) {
         ADD_FAILURE() << "image data size";
@@ -108,25 +110,6 @@ std::vector<BYTE> Pattern(int width, int height) {
 
 } // namespace
 
-TEST(ResPng, ChecksumsMatchTheirCheckValues) {
-    const char* digits = "123456789";
-    const auto* b = reinterpret_cast<const BYTE*>(digits);
-    EXPECT_EQ(Crc32(b, 9), 0xCBF43926u);
-    EXPECT_EQ(Crc32(b + 4, 5, Crc32(b, 4)), 0xCBF43926u) << "continued from a seed";
-    EXPECT_EQ(Crc32(b, 0), 0u);
-    const char* word = "Wikipedia";
-    EXPECT_EQ(Adler32(reinterpret_cast<const BYTE*>(word), 9), 0x11E60398u);
-    EXPECT_EQ(Adler32(b, 0), 1u);
-    // Past 5552 bytes of 0xFF the sums must have been reduced modulo 65521 along the way.
-    std::vector<BYTE> ff(100000, 0xFF);
-    DWORD a = 1, s = 0;
-    for (BYTE v : ff) {
-        a = (a + v) % 65521;
-        s = (s + a) % 65521;
-    }
-    EXPECT_EQ(Adler32(ff.data(), ff.size()), (s << 16) | a);
-}
-
 // Sizes around 64 KB of image data (64 x 255 is one byte short of it), and one far larger.
 TEST(ResPng, WrittenImagesDecodeToTheSamePixels) {
     struct Case {
@@ -136,7 +119,12 @@ TEST(ResPng, WrittenImagesDecodeToTheSamePixels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         std::vector<BYTE> rgba = Pattern(c.width, c.height);
-        auto decoded = DecodePng(EncodePng(c.width, c.height, rgba));
+        std::vector<BYTE> png = EncodePng(c.width, c.height, rgba);
+        // The empty IEND chunk and its CRC, the same at the end of every PNG file.
+        const std::vector<BYTE> iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+        ASSERT_GE(png.size(), iend.size());
+        EXPECT_TRUE(std::equal(iend.begin(), iend.end(), png.end() - std::ptrdiff_t(iend.size())));
+        auto decoded = DecodePng(png);
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->width, c.width);
         EXPECT_EQ(decoded->height, c.height);

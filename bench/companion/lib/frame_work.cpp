@@ -4,9 +4,8 @@
 // of steps and its choice of what is timed, stays the program's.
 #include "frame_work.h"
 
+#include "monotonic.h"
 #include "torvane.h"
-
-#include <ctime>
 
 namespace bench {
 namespace {
@@ -89,9 +88,7 @@ void closeFrame(void* p) {
 } // namespace
 
 std::uint64_t monotonicNanos(void*) {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1'000'000'000u + std::uint64_t(ts.tv_nsec);
+    return std::uint64_t(toolkit::monotonicNs());
 }
 
 double timeRevolution(FrameWork& work, int runner, long revolution, std::vector<FrameSample>& out,

@@ -37,7 +37,7 @@ struct FrameSample {
     double closeUs = 0;   //   closing them
 };
 
-// A monotonic clock in nanoseconds; tests give a fake one.
+// A monotonic clock in nanoseconds; tests give a fake one. monotonicNanos is the tools' clock.
 using NanoClock = std::uint64_t (*)(void* context);
 std::uint64_t monotonicNanos(void* = nullptr);
 

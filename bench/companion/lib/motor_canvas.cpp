@@ -3,16 +3,13 @@
 // pointers without a context, so the canvas of the frame in progress is kept here.
 #include "motor_canvas.h"
 
+#include "gdi/geometry.h"
 #include "torvane.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <numbers>
+#include <cstdint>
 
 namespace bench {
 namespace {
-
-constexpr int kFullCircle = 360 * 64;
 
 struct ActiveFrame {
     MotorCanvas* canvas = nullptr;
@@ -22,18 +19,14 @@ struct ActiveFrame {
 };
 ActiveFrame g_frame;
 
-// The X angle of the ray from the centre of the box through (px, py), in 1/64 degree. The peers
-// are plain X clients, so this recomputes on its own what rayAngle of platform/gdi/geometry.cpp
-// computes for the program; the peers' pixel test (tests/bench/bench_peers_test.cpp) holds
-// the two against each other, so a fault in either shows there as a different wedge.
-int rayAngle(int x, int y, int w, int h, long long px, long long py) {
-    long long dx2 = 2 * px - (2LL * x + w); // doubled offsets keep the centre integral
-    long long dy2 = (2LL * y + h) - 2 * py; // y grows downwards, X's angles upwards
-    if (dx2 == 0 && dy2 == 0)
-        return 0;
-    double rad = std::atan2(double(dy2) * w, double(dx2) * h);
-    long long a = std::llround(rad * (180.0 * 64.0) / std::numbers::pi) % kFullCircle;
-    return int(a < 0 ? a + kFullCircle : a);
+// The wedge of a pie inscribed in the box (x, y, w, h) from the ray through (xs, ys)
+// counterclockwise to the ray through (xe, ye): the window system's own rule, which measures
+// the rays on the ellipse's skewed scale as X arcs do, so that a peer's pie is the program's.
+ArcAngles pieWedge(int x, int y, int w, int h, long long xs, long long ys, long long xe,
+                   long long ye) {
+    const gdi::XBox box{std::int16_t(x), std::int16_t(y), std::uint16_t(w), std::uint16_t(h)};
+    gdi::ArcAngles a = gdi::pieAngles(box, xs, ys, xe, ye);
+    return {a.start, a.sweep};
 }
 
 HGDIOBJ selectObject(HDC, HGDIOBJ h) {
@@ -102,13 +95,6 @@ BOOL lineTo(HDC, int x, int y) {
 }
 
 } // namespace
-
-ArcAngles pieWedge(int x, int y, int w, int h, long long xs, long long ys, long long xe,
-                   long long ye) {
-    int start = rayAngle(x, y, w, h, xs, ys);
-    int sweep = (rayAngle(x, y, w, h, xe, ye) - start + kFullCircle) % kFullCircle;
-    return {start, sweep == 0 ? kFullCircle : sweep};
-}
 
 void drawMotorOn(MotorCanvas& canvas, std::int16_t phase, std::int16_t i) {
     g_frame = ActiveFrame{&canvas};

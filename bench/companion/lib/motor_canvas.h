@@ -16,12 +16,6 @@ struct ArcAngles {
     int sweep;
 };
 
-// The wedge of a pie inscribed in the box (x, y, w, h) from the ray through (xs, ys)
-// counterclockwise to the ray through (xe, ye). The rays are measured on the ellipse's own
-// skewed scale, as X arcs measure angles; rays that meet give the whole ellipse.
-ArcAngles pieWedge(int x, int y, int w, int h, long long xs, long long ys, long long xe,
-                   long long ye);
-
 // What a peer draws with; boxes are left..right-1, top..bottom-1 and never empty here.
 class MotorCanvas {
   public:

@@ -14,10 +14,6 @@
 
 namespace bench {
 
-// The top-level window (or a window inside a manager's frame) whose _NET_WM_PID is pid; 0 when
-// there is none. Read on dpy, any connection to the same server.
-Window findWindowOfProcess(Display* dpy, long pid);
-
 class RequestCounter {
   public:
     // Counts the connection that made `resource`, or with XRecordFutureClients every connection

@@ -3,25 +3,15 @@
 #include "xwindow.h"
 
 #include "frame_work.h"
+#include "xpixels.h"
 
 #include <X11/Xutil.h>
-
-#include <bit>
 
 namespace bench {
 namespace {
 
 Bool isMapNotify(Display*, XEvent* e, XPointer arg) {
     return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(arg);
-}
-
-// One colour channel of an image pixel, scaled to 0..255.
-std::uint32_t channel(unsigned long pixel, unsigned long mask) {
-    if (!mask)
-        return 0;
-    unsigned long v = (pixel & mask) >> std::countr_zero(mask);
-    unsigned long max = mask >> std::countr_zero(mask);
-    return std::uint32_t(v * 255 / max);
 }
 
 } // namespace
@@ -48,19 +38,10 @@ Window openPictureWindow(Display* dpy, int x, int y, int width, int height, cons
 }
 
 std::vector<std::uint32_t> readPixels(Display* dpy, Drawable d, int width, int height) {
-    XImage* img = XGetImage(dpy, d, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!img)
-        return {};
-    Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+    const Visual& visual = *DefaultVisual(dpy, DefaultScreen(dpy));
     std::vector<std::uint32_t> out;
-    out.reserve(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned long p = XGetPixel(img, x, y);
-            out.push_back(channel(p, v->red_mask) << 16 | channel(p, v->green_mask) << 8 |
-                          channel(p, v->blue_mask));
-        }
-    XDestroyImage(img);
+    for (unsigned long p : toolkit::readPixelValues(dpy, d, 0, 0, width, height))
+        out.push_back(toolkit::rgbOfPixel(p, visual));
     return out;
 }
 
