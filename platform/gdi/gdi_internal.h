@@ -32,13 +32,6 @@ x11::Id drawableOf(HDC hdc);
 // The server pixmap behind a bitmap; 0 for a stale handle.
 x11::Id pixmapOf(HBITMAP bitmap);
 
-// A bitmap in the screen's depth holding `pixels` (0x00BBGGRR, row by row): icons. 0 when the
-// size is empty or beyond 32767, or the table is full.
-HBITMAP createBitmap(int width, int height, const COLORREF* pixels);
-
-// True for every value that has the form of a drawing-half handle (bit 15 set), live or not.
-// Handles of the window half keep bit 15 clear, so neither half takes the other's for its own.
-bool isObjectHandle(HANDLE h);
 // The metrics of a font without a context (dialog units); false for a stale handle.
 bool fontMetrics(HFONT font, TEXTMETRIC* tm);
 // The family name the font resolved to (fontconfig's choice); false for a stale handle.

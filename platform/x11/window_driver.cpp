@@ -263,7 +263,7 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
 }
 
 Id rootWindow() {
-    return Id(x11::rootWindow());
+    return display() ? Id(x11::rootWindow()) : 0;
 }
 
 bool isChildWindow(Id window) {

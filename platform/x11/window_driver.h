@@ -100,7 +100,7 @@ void focusWindow(Id window);
 // this; the window half need not).
 void pointerEntered(Id window);
 
-// The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
+// The root window; 0 while no display is open. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
 // Whether `window` is a child window made by createWindow and not destroyed since (event
 // reading asks this; the window half need not).
