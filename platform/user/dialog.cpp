@@ -259,6 +259,11 @@ LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         // A dialog's close request is a cancel, left to the dialog to act on.
         PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELONG(GetDlgItem(hwnd, IDCANCEL), BN_CLICKED));
         return 0;
+    case WM_PLATFORMENDBOX:
+        // A box asked to end that has no rule of its own for it is cancelled, at once, so that
+        // it can end before its asker looks again.
+        sendCommand(hwnd, IDCANCEL, GetDlgItem(hwnd, IDCANCEL));
+        return 0;
     case WM_INITDIALOG: return TRUE;
     case WM_SETFOCUS: {
         // The focus that arrives at the dialog goes on to the control that last had it.

@@ -107,6 +107,9 @@ Id rootWindow();
 bool isChildWindow(Id window);
 // Keeps the program's command line (strings that live as long as the process) for WM_COMMAND.
 void setCommand(int argc, const char* const* argv);
+// Keeps the name and class of WM_CLASS for top-level windows made from now on (strings that
+// live as long as the process); null: the executable's name, and that name capitalised.
+void setClassHint(const char* name, const char* className);
 
 // The serial number of the latest request made (0 while none has been).
 unsigned long lastRequestSent();
