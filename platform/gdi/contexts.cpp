@@ -294,10 +294,6 @@ static HBITMAP newBitmap(int width, int height, int depth) {
     return h;
 }
 
-int screenDpi() {
-    return x11::draw::screenDpi();
-}
-
 } // namespace gdi
 
 using namespace gdi;

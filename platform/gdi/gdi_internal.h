@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the window half (platform/user) asks of the drawing half. Not part of the public face.
+// What the window half (platform/user) asks of the drawing half: the one header of gdi/ that
+// user/ can include. Not part of the public face.
 #pragma once
 
 #include "winsys_gdi.h"
@@ -36,7 +37,11 @@ x11::Id pixmapOf(HBITMAP bitmap);
 bool fontMetrics(HFONT font, TEXTMETRIC* tm);
 // The family name the font resolved to (fontconfig's choice); false for a stale handle.
 bool fontFace(HFONT font, char* buffer, int size);
-// The screen's Xft.dpi, 96 when the server sets none: points to pixels for font requests.
+// The screen (screen.cpp): its size in pixels and its depth, 0 while no display is open; its
+// Xft.dpi, 96 when the server sets none: points to pixels for font requests.
+int screenWidth();
+int screenHeight();
+int screenDepth();
 int screenDpi();
 
 } // namespace gdi

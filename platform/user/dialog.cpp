@@ -5,7 +5,6 @@
 // Start at createDialog.
 #include "dialog_keys.h"
 #include "user_internal.h"
-#include "util.h"
 
 #include "gdi/gdi_internal.h"
 #include "winsys_system.h"
@@ -18,6 +17,17 @@
 
 namespace user {
 namespace {
+
+// a*b/c rounded to nearest, halves away from zero; -1 when c is 0.
+int mulDiv(int a, int b, int c) {
+    if (c == 0)
+        return -1;
+    long long p = (long long)a * b;
+    long long q = p / c, r = p % c;
+    if (2 * (r < 0 ? -r : r) >= (c < 0 ? -c : c))
+        q += ((p < 0) != (c < 0)) ? -1 : 1;
+    return int(q);
+}
 
 // Pixels per four horizontal and per eight vertical dialog units: the font's average character
 // width and its height. A unit count becomes pixels by mulDiv, rounding to nearest.

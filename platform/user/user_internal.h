@@ -96,7 +96,7 @@ void unmapXid(x11::Id xid);
 const std::vector<HWND>& windowsInCreationOrder();
 
 // Classes (class_table.cpp; names matched without regard to case). addClass is false when the
-// name is taken. The standard classes (classes.cpp) are added when the layer starts.
+// name is taken. The standard classes are added when the layer starts.
 const WindowClass* findClass(const char* name);
 bool addClass(const WindowClass& c);
 void registerStandardClasses();
