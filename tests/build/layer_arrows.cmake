@@ -66,32 +66,32 @@ if(checked LESS 2 OR user_entry LESS 0 OR gdi_entry LESS 0)
 endif()
 message(STATUS "${checked} files of platform/user and platform/gdi: no X header among their includes")
 
-# Probes: a half, the include its arrows forbid (or allow, with an empty reason), and what the
-# compiler must say. One probe reaches x11/ by a path relative to itself, past the include path.
+# Probes, "half@include@message": a half, the include its arrows forbid (or allow: no message),
+# and what the compiler must say (GCC or clang). One reaches x11/ by a path relative to itself.
 file(MAKE_DIRECTORY ${WORK})
 file(RELATIVE_PATH escape ${WORK} ${SOURCE}/platform/x11/atoms.h)
-set(no_such "No such file or directory")
+set(no_such "No such file or directory|file not found")
 set(no_x "only platform/x11 sees X")
 set(probes
-    "user|\"x11/display.h\"|${no_such}"
-    "user|\"x11/draw_driver.h\"|${no_such}"
-    "user|\"gdi/state.h\"|${no_such}"
-    "user|<X11/Xlib.h>|${no_x}"
-    "user|<X11/Xft/Xft.h>|${no_x}"
-    "user|\"${escape}\"|${no_x}"
-    "user|\"gdi/gdi_internal.h\"|"
-    "user|\"x11/window_driver.h\"|"
-    "user|\"handle_table.h\"|"
-    "gdi|\"x11/display.h\"|${no_such}"
-    "gdi|\"x11/window_driver.h\"|${no_such}"
-    "gdi|\"user/user_internal.h\"|${no_such}"
-    "gdi|<X11/Xlib.h>|${no_x}"
-    "gdi|\"${escape}\"|${no_x}"
-    "gdi|\"gdi/state.h\"|"
-    "gdi|\"x11/draw_driver.h\"|")
+    "user@\"x11/display.h\"@${no_such}"
+    "user@\"x11/draw_driver.h\"@${no_such}"
+    "user@\"gdi/state.h\"@${no_such}"
+    "user@<X11/Xlib.h>@${no_x}"
+    "user@<X11/Xft/Xft.h>@${no_x}"
+    "user@\"${escape}\"@${no_x}"
+    "user@\"gdi/gdi_internal.h\"@"
+    "user@\"x11/window_driver.h\"@"
+    "user@\"handle_table.h\"@"
+    "gdi@\"x11/display.h\"@${no_such}"
+    "gdi@\"x11/window_driver.h\"@${no_such}"
+    "gdi@\"user/user_internal.h\"@${no_such}"
+    "gdi@<X11/Xlib.h>@${no_x}"
+    "gdi@\"${escape}\"@${no_x}"
+    "gdi@\"gdi/state.h\"@"
+    "gdi@\"x11/draw_driver.h\"@")
 set(n 0)
 foreach(probe IN LISTS probes)
-  string(REPLACE "|" ";" parts "${probe}")
+  string(REPLACE "@" ";" parts "${probe}")
   list(GET parts 0 half)
   list(GET parts 1 include)
   list(LENGTH parts length)
