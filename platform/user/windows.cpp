@@ -98,8 +98,8 @@ static void publishControlText(const Wnd& w) {
 
 HWND createWindow(const CreateParams& p) {
     const WindowClass* cls = findClass(p.className);
-    if (!cls)
-        return 0;
+    if (!cls || !x11::window::rootWindow())
+        return 0; // no such class, or no display to make its X window on
     bool child = (p.style & WS_CHILD) != 0;
     Wnd* parent = child ? lookup(p.parent) : nullptr;
     if (child && (!parent || parent->destroying))

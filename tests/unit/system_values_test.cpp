@@ -35,6 +35,12 @@ TEST(SystemValues, WithoutADisplayCallsThatNeedTheServerFail) {
     EXPECT_EQ(CreateFontIndirect(&lf), 0);
     PLATFORMSERVERINFO info{};
     EXPECT_FALSE(PlatformGetServerInfo(&info));
+    // A class can be registered before the display opens; a window of it cannot be made.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Early";
+    EXPECT_TRUE(RegisterClass(&wc));
+    EXPECT_EQ(CreateWindow("Early", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 1, nullptr), 0);
 }
 
 } // namespace
