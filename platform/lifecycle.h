@@ -10,6 +10,7 @@ void shutdown();                // closes the connection
 namespace gdi {
 void startup();  // stock objects, after the display has opened
 void shutdown(); // frees every object and context still alive
+bool started();  // between the two: there is a server to draw on
 } // namespace gdi
 
 namespace user {

@@ -13,6 +13,7 @@ HWND hwndAbout = 0;  // the box while it is open
 static BOOL OnInitDialog(HWND hDlg, WPARAM hwndFocus, WORD wLow, WORD wHigh);
 static HBRUSH OnAboutCtlColor(HWND hDlg, WPARAM hdc, WORD hwndChild, WORD nCtlType);
 static BOOL OnAboutCommand(HWND hDlg, WPARAM id, WORD hwndCtl, WORD wNotify);
+static BOOL OnAboutEndBox(HWND hDlg, WPARAM, WORD, WORD);
 
 BOOL AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     WORD wLow = LOWORD(DWORD(lParam)), wHigh = HIWORD(DWORD(lParam));
@@ -20,6 +21,7 @@ BOOL AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG: return OnInitDialog(hDlg, wParam, wLow, wHigh);
     case WM_CTLCOLOR: return BOOL(OnAboutCtlColor(hDlg, wParam, wLow, wHigh));
     case WM_COMMAND: return OnAboutCommand(hDlg, wParam, wLow, wHigh);
+    case WM_PLATFORMENDBOX: return OnAboutEndBox(hDlg, wParam, wLow, wHigh);
     default: return 0;
     }
 }
@@ -48,6 +50,12 @@ static BOOL OnAboutCommand(HWND hDlg, WPARAM id, WORD, WORD) {
         EndDialog(hDlg, 1);
     }
     return 1;
+}
+
+// Asked to end from outside (a termination signal, or its window destroyed by another client):
+// as by "OK".
+static BOOL OnAboutEndBox(HWND hDlg, WPARAM, WORD, WORD) {
+    return OnAboutCommand(hDlg, IDOK, 0, 0);
 }
 
 // A box that is open ends as its "OK" ends it (a limit of the run has been reached).

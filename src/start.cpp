@@ -2,8 +2,8 @@
 // The start-up code: makes the process safe to run (descriptors 0-2 open, SIGPIPE ignored,
 // termination signals armed), answers the command line (-display, --help, --version), sets the
 // run's clock, record and limits, hands the layer the X options (the window's place, resources,
-// the command itself), opens the display, hands the layer the program's resources and
-// calls WinMain with the program instance, no previous instance, an empty command line and the
+// the command itself, the class names), opens the display, hands the layer the program's resources
+// and calls WinMain with the program instance, no previous instance, an empty command line and the
 // normal show state; its result is the exit code, unless another client destroyed the main
 // window. A run that ended in order prints its last record when records were asked for.
 #include "cmdline.h"
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < cl.nResources; ++i)
         PlatformAddResource(cl.alpszResources[i]);
     PlatformSetCommand(argc, argv); // WM_COMMAND: how a session tool would start it again
+    PlatformSetClassHint("torvane", "Torvane"); // WM_CLASS, whatever the executable is called
     if (!PlatformOpenDisplay(cl.lpszDisplay))
         return 1;
     if (cl.bPrint)

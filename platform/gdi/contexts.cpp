@@ -4,6 +4,7 @@
 #include "gdi/gdi_internal.h"
 #include "gdi/geometry.h"
 #include "gdi/state.h"
+#include "lifecycle.h"
 
 #include <array>
 
@@ -279,34 +280,18 @@ x11::Id pixmapOf(HBITMAP bitmap) {
     return bm ? bm->pixmap : 0;
 }
 
-// A server pixmap as a bitmap object, filled from `pixels` when given; 0, with nothing left on
-// the server, when either cannot be had.
-static HBITMAP newBitmap(int width, int height, int depth, const COLORREF* pixels) {
+// A server pixmap as a bitmap object; 0, with nothing left on the server, when either cannot
+// be had.
+static HBITMAP newBitmap(int width, int height, int depth) {
     x11::Id pixmap = x11::draw::createPixmap(width, height, depth);
     if (!pixmap)
         return 0;
-    if (pixels)
-        x11::draw::putPixels(pixmap, width, height, pixels);
     Object o;
     o.value = Bitmap{pixmap, width, height, depth};
     HBITMAP h = addObject(std::move(o));
     if (!h)
         x11::draw::freePixmap(pixmap);
     return h;
-}
-
-HBITMAP createBitmap(int width, int height, const COLORREF* pixels) {
-    if (!pixels || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
-        return 0;
-    return newBitmap(width, height, x11::draw::screenDepth(), pixels);
-}
-
-bool isObjectHandle(HANDLE h) {
-    return (h & ObjectTable::kTag) != 0;
-}
-
-int screenDpi() {
-    return x11::draw::screenDpi();
 }
 
 } // namespace gdi
@@ -337,6 +322,8 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 BOOL GdiFlush() {
+    if (!started())
+        return FALSE; // no server to wait for
     waitForServer();
     return TRUE;
 }
@@ -345,5 +332,5 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc || width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
         return 0;
-    return newBitmap(width, height, dc->window ? x11::draw::screenDepth() : dc->depth, nullptr);
+    return newBitmap(width, height, dc->window ? x11::draw::screenDepth() : dc->depth);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What the window half (platform/user) asks of the drawing half. Not part of the public face.
+// What the window half (platform/user) asks of the drawing half: the one header of gdi/ that
+// user/ can include. Not part of the public face.
 #pragma once
 
 #include "winsys_gdi.h"
@@ -32,18 +33,15 @@ x11::Id drawableOf(HDC hdc);
 // The server pixmap behind a bitmap; 0 for a stale handle.
 x11::Id pixmapOf(HBITMAP bitmap);
 
-// A bitmap in the screen's depth holding `pixels` (0x00BBGGRR, row by row): icons. 0 when the
-// size is empty or beyond 32767, or the table is full.
-HBITMAP createBitmap(int width, int height, const COLORREF* pixels);
-
-// True for every value that has the form of a drawing-half handle (bit 15 set), live or not.
-// Handles of the window half keep bit 15 clear, so neither half takes the other's for its own.
-bool isObjectHandle(HANDLE h);
 // The metrics of a font without a context (dialog units); false for a stale handle.
 bool fontMetrics(HFONT font, TEXTMETRIC* tm);
 // The family name the font resolved to (fontconfig's choice); false for a stale handle.
 bool fontFace(HFONT font, char* buffer, int size);
-// The screen's Xft.dpi, 96 when the server sets none: points to pixels for font requests.
+// The screen (screen.cpp): its size in pixels and its depth, 0 while no display is open; its
+// Xft.dpi, 96 when the server sets none: points to pixels for font requests.
+int screenWidth();
+int screenHeight();
+int screenDepth();
 int screenDpi();
 
 } // namespace gdi

@@ -8,7 +8,7 @@
 namespace gdi {
 
 void startup() {
-    if (stockObject(WHITE_BRUSH))
+    if (started())
         return; // already started: the display was opened twice
     resetObjects();
     makeStockObjects();
@@ -17,6 +17,10 @@ void startup() {
 
 void shutdown() {
     destroyAll();
+}
+
+bool started() {
+    return stockObject(WHITE_BRUSH) != 0;
 }
 
 } // namespace gdi

@@ -7,6 +7,7 @@
 // the last context holding it selects something else or goes away. A context never draws with
 // freed resources, and the program leaks nothing whatever order it deletes in.
 #include "gdi/state.h"
+#include "lifecycle.h"
 
 #include <algorithm>
 #include <array>
@@ -192,8 +193,8 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {
-    if (!lf)
-        return 0;
+    if (!lf || !started())
+        return 0; // fonts are the server's
     char face[LF_FACESIZE + 1] = {};
     std::memcpy(face, lf->lfFaceName, LF_FACESIZE);
     return makeFont(face, lf->lfHeight, lf->lfWeight, lf->lfItalic != 0, false);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The public face of Torvane's window system: handle types, constants, records and the
+// The public face of the window system: handle types, constants, records and the
 // operations a program written in the classic 16-bit Windows style calls. Nothing here names
 // an X11 type; the X server behind it is the layer's own business.
 //

@@ -32,6 +32,11 @@ void PlatformAddResource(const char* line);
 // lists the program by it and could start it again. The strings must live as long as the
 // process.
 void PlatformSetCommand(int argc, const char* const* argv);
+// The name and class that every top-level window gives the window manager and the user's X
+// resources (WM_CLASS), whatever the executable is called. Without a name, it is the
+// executable's; without a class, the class is the name with its first letter in upper case.
+// The strings must live as long as the process.
+void PlatformSetClassHint(const char* name, const char* className);
 
 // Opens the display named (or $DISPLAY when name is null). FALSE, with a message on standard
 // error, when no display can be reached.
@@ -40,11 +45,11 @@ BOOL PlatformOpenDisplay(const char* name);
 void PlatformCloseDisplay();
 
 // Turns SIGINT and SIGTERM into a close request of `hwnd`, delivered by the message queue as
-// the frame's close button would. While a modal box keeps the window disabled, the box is ended
-// first with the command IDOK, as its OK button ends it, and the window is closed once enabled
-// again. A second signal, while that close is under way, ends the process at once with exit code
-// 0. Called with 0 before the window exists, it catches the signals already and keeps a request
-// until a later call names the window; a call after a served request arms the handling anew.
+// the frame's close button would. While a modal box keeps the window disabled, the box is first
+// asked to end (WM_PLATFORMENDBOX), and the window is closed once enabled again. A second signal,
+// while that close is under way, ends the process at once with exit code 0. Called with 0 before
+// the window exists, it catches the signals already and keeps a request until a later call names
+// the window; a call after a served request arms the handling anew.
 void PlatformCloseOnSignals(HWND hwnd);
 
 // How many times the process has been stopped and continued (SIGCONT) since the signal

@@ -40,6 +40,11 @@ inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_USER = 0x0400;
+// The window system's own: a modal box is asked to end from outside, because a termination
+// signal came for its owner (PlatformCloseOnSignals) or another client destroyed the box's
+// window. The box's procedure ends it as its own rules say (EndDialog); a box that leaves the
+// message to the dialog manager gets WM_COMMAND IDCANCEL, as from Esc.
+inline constexpr UINT WM_PLATFORMENDBOX = 0x03F1;
 
 inline constexpr WPARAM SC_CLOSE = 0xF060;
 

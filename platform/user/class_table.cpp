@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The table of window classes: RegisterClass, and findClass and addClass for the layer. Names
-// are matched without regard to case; the standard classes are added by classes.cpp.
+// The table of window classes: RegisterClass, findClass and addClass for the layer, and the
+// standard classes, added when the layer starts. Names are matched without regard to case.
+#include "names.h"
 #include "user_internal.h"
-#include "util.h"
 
 #include <cstdint>
 #include <deque>
@@ -28,6 +28,17 @@ bool addClass(const WindowClass& c) {
         return false;
     g_classes.push_back(c);
     return true;
+}
+
+// The standard classes: the dialog class, static, edit and button. Their window procedures are in
+// dialog.cpp and controls.cpp.
+const char* const kDialogClass = "#dialog";
+
+void registerStandardClasses() {
+    addClass({kDialogClass, DefDlgProc, 0, DLGWINDOWEXTRA, 0, 0, 0, 0, nullptr});
+    addClass({"static", staticProc, 0, 0, 0, 0, 0, 0, controlTextChanged, staticOwnSize});
+    addClass({"edit", editProc, 0, 0, 0, 0, 0, 0, controlTextChanged, nullptr, true});
+    addClass({"button", buttonProc, 0, 0, 0, 0, 0, 0, controlTextChanged});
 }
 
 } // namespace user

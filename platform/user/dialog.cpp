@@ -5,7 +5,6 @@
 // Start at createDialog.
 #include "dialog_keys.h"
 #include "user_internal.h"
-#include "util.h"
 
 #include "gdi/gdi_internal.h"
 #include "winsys_system.h"
@@ -18,6 +17,17 @@
 
 namespace user {
 namespace {
+
+// a*b/c rounded to nearest, halves away from zero; -1 when c is 0.
+int mulDiv(int a, int b, int c) {
+    if (c == 0)
+        return -1;
+    long long p = (long long)a * b;
+    long long q = p / c, r = p % c;
+    if (2 * (r < 0 ? -r : r) >= (c < 0 ? -c : c))
+        q += ((p < 0) != (c < 0)) ? -1 : 1;
+    return int(q);
+}
 
 // Pixels per four horizontal and per eight vertical dialog units: the font's average character
 // width and its height. A unit count becomes pixels by mulDiv, rounding to nearest.
@@ -258,6 +268,11 @@ LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         // A dialog's close request is a cancel, left to the dialog to act on.
         PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELONG(GetDlgItem(hwnd, IDCANCEL), BN_CLICKED));
+        return 0;
+    case WM_PLATFORMENDBOX:
+        // A box asked to end that has no rule of its own for it is cancelled, at once, so that
+        // it can end before its asker looks again.
+        sendCommand(hwnd, IDCANCEL, GetDlgItem(hwnd, IDCANCEL));
         return 0;
     case WM_INITDIALOG: return TRUE;
     case WM_SETFOCUS: {

@@ -61,8 +61,8 @@ std::string lostWindowName(HWND lost) {
 } // namespace
 
 // The close request comes first, so that the window's own close handling runs as it would for
-// the frame's close button (the program's quit flag, its order of release); a modal box gets
-// its OK command instead, since a box may refuse to close any other way. A window that does not
+// the frame's close button (the program's quit flag, its order of release); a modal box is asked
+// to end instead (WM_PLATFORMENDBOX), since a box may refuse to close. A window that does not
 // go on it is then destroyed all the same, since (part of) its tree is gone. An unowned
 // window's loss ends a program that nobody asked to end: that is said, and remembered for the
 // exit status.
@@ -85,8 +85,8 @@ void closeDestroyedWindow(HWND lost) {
                      program_invocation_short_name, lostWindowName(lost).c_str());
     }
     bool modalBox = w->isDialog && w->modal;
-    if (modalBox) // it ends as its OK button ends it; its loop then takes it down
-        SendMessage(hwnd, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(hwnd, IDOK), BN_CLICKED));
+    if (modalBox) // it ends by its own rules; its loop then takes it down
+        SendMessage(hwnd, WM_PLATFORMENDBOX, 0, 0);
     else
         SendMessage(hwnd, WM_CLOSE, 0, 0);
     w = lookup(hwnd);

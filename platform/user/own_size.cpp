@@ -7,8 +7,8 @@
 // another client is asked back to its own place and size in the same way.
 #include "user_internal.h"
 
+#include "gdi/gdi_internal.h"
 #include "winsys_system.h"
-#include "x11/draw_driver.h"
 #include "x11/resource_defaults.h"
 #include "x11/window_driver.h"
 
@@ -47,19 +47,19 @@ int largestFittingDpi(int highest, const std::function<bool(int dpi)>& fits) {
 
 // At the smallest resolution the window is used as it comes out.
 void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout) {
-    const int screenCx = x11::draw::screenWidth(), screenCy = x11::draw::screenHeight();
-    const int set = x11::draw::screenDpi();
+    const int screenCx = gdi::screenWidth(), screenCy = gdi::screenHeight();
+    const int set = gdi::screenDpi();
     auto fits = [&](POINT extent) { return extent.x <= screenCx && extent.y <= screenCy; };
     POINT wanted = extentAt(layout);
     if (screenCx <= 0 || screenCy <= 0 || fits(wanted))
         return;
     int low = largestFittingDpi(set, [&](int dpi) {
-        x11::lowerResourceDpi(dpi);
+        x11::useResourceDpi(dpi);
         bool ok = fits(extentAt(layout));
-        x11::lowerResourceDpi(set);
+        x11::useResourceDpi(set);
         return ok;
     });
-    x11::lowerResourceDpi(low);
+    x11::useResourceDpi(low);
     std::fprintf(stderr,
                  "%s: at %d dpi the window would be %d x %d, larger than the screen (%d x "
                  "%d): it is laid out at %d dpi instead\n",

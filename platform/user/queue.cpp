@@ -3,11 +3,10 @@
 // exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
 // out posted messages first, then input, then WM_PAINT, then WM_TIMER, then WM_QUIT. Also
 // DispatchMessage, TranslateMessage and the key state, and how much of each child the screen
-// shows (PlatformUnobscuredSince); SendMessage is in send.cpp, the focus and activation in
-// focus.cpp. Start at PeekMessage.
+// shows (PlatformUnobscuredSince), and SendMessage, which passes the queue by; the focus and
+// activation are in focus.cpp. Start at PeekMessage.
 #include "user_internal.h"
 
-#include "x11/draw_driver.h"
 #include "x11/window_driver.h"
 
 #include "winsys_system.h"
@@ -369,7 +368,7 @@ UINT PlatformUnobscuredSince(HWND hwnd) {
         w->visibilityAskedAt = x11::window::lastRequestSent();
         w->unobscuredSince = newStamp();
     } else if (w->visibilityUntold) {
-        x11::draw::sync();
+        GdiFlush(); // the server has answered everything sent
         readEvents();
         if (!(w = lookup(hwnd)))
             return 0;
@@ -432,6 +431,15 @@ LRESULT DispatchMessage(const MSG* msg) {
         return 0;
     }
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+// A sent message goes straight to the window procedure of a live window, past the queue.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !w->proc)
+        return 0;
+    WNDPROC proc = w->proc;
+    return proc(hwnd, msg, wParam, lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

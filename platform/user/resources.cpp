@@ -2,8 +2,8 @@
 // The program's resource tables (SetResourceTable), finding a resource by type and name, and
 // icons: LoadIcon decodes a group icon's first image into 32-bit pixels that the frame's icon
 // property and the icon static use; LoadCursor.
+#include "names.h"
 #include "user_internal.h"
-#include "util.h"
 
 #include "icon_image.h"
 #include "little_endian.h"

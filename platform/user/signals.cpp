@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Termination signals as close requests: the handler only notes the signal and wakes the wait
 // on the connection; the message queue turns it into the frame's close request for the window
-// named, on the program's one thread. A modal box that holds that window disabled is ended
-// first, as its OK button ends it. Start at takeCloseSignal.
+// named, on the program's one thread. A modal box that holds that window disabled is asked to
+// end first (WM_PLATFORMENDBOX), by its own rules. Start at takeCloseSignal.
 #include "user_internal.h"
 #include "winsys_display.h"
 #include "x11/window_driver.h"
@@ -85,7 +85,7 @@ bool takeCloseSignal(HWND* target) {
         HWND box = innermostModalBox(g_target);
         if (box && box != g_boxAsked && isEnabledChain(box)) {
             g_boxAsked = box;
-            PostMessage(box, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(box, IDOK), BN_CLICKED));
+            PostMessage(box, WM_PLATFORMENDBOX, 0, 0);
         }
         return false; // asked again once the box has gone and the window is enabled
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the user asked of the window system on the command line, before the display opens: the
 // main window's place (-geometry), kept until the first top-level window without owner is made,
-// which takes it; resource lines (-xrm), which the connection merges when it opens; and the
-// command itself, for the main window's WM_COMMAND.
+// which takes it; resource lines (-xrm), which the connection merges when it opens; the
+// command itself, for the main window's WM_COMMAND; and the program's WM_CLASS.
 #include "user_internal.h"
 
 #include "winsys_display.h"
@@ -51,4 +51,8 @@ void PlatformAddResource(const char* line) {
 
 void PlatformSetCommand(int argc, const char* const* argv) {
     x11::window::setCommand(argc, argv);
+}
+
+void PlatformSetClassHint(const char* name, const char* className) {
+    x11::window::setClassHint(name, className);
 }

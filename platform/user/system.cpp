@@ -5,7 +5,8 @@
 // them.
 #include "winsys_system.h"
 #include "winsys_testing.h"
-#include "x11/draw_driver.h"
+
+#include "gdi/gdi_internal.h"
 #include "x11/server.h"
 
 #include <array>
@@ -96,7 +97,7 @@ int processorOfStat(const char* line) {
 int borderPixels() {
     if (g_borderOverride > 0)
         return g_borderOverride;
-    int scale = int(std::lround(x11::draw::screenDpi() / 96.0));
+    int scale = int(std::lround(gdi::screenDpi() / 96.0));
     return scale < 1 ? 1 : scale;
 }
 
@@ -108,8 +109,8 @@ DWORD GetSysColor(int index) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN: return x11::draw::screenWidth();
-    case SM_CYSCREEN: return x11::draw::screenHeight();
+    case SM_CXSCREEN: return gdi::screenWidth();
+    case SM_CYSCREEN: return gdi::screenHeight();
     case SM_CXBORDER:
     case SM_CYBORDER: return borderPixels();
     case SM_CYCAPTION: return 20 * borderPixels();
@@ -135,9 +136,9 @@ BOOL PlatformGetServerInfo(PLATFORMSERVERINFO* pInfo) {
     std::snprintf(pInfo->szDisplay, sizeof pInfo->szDisplay, "%s", id.display ? id.display : "");
     std::snprintf(pInfo->szVendor, sizeof pInfo->szVendor, "%s", id.vendor ? id.vendor : "");
     pInfo->dwRelease = id.release;
-    pInfo->cxScreen = x11::draw::screenWidth();
-    pInfo->cyScreen = x11::draw::screenHeight();
-    pInfo->nDepth = x11::draw::screenDepth();
+    pInfo->cxScreen = gdi::screenWidth();
+    pInfo->cyScreen = gdi::screenHeight();
+    pInfo->nDepth = gdi::screenDepth();
     return TRUE;
 }
 

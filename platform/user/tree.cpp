@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Reads of the window tree: ancestry (topLevelOf, isDescendant, isEnabledChain), visibility and
-// the enabled state, parents, ids and children by id, texts, instance words, the client and
-// window rectangles and point mapping, from the geometry the layer keeps itself so that no round
-// trip is needed. Nothing here changes a window or sends a message.
-#include "little_endian.h"
+// the enabled state, parents, ids and children by id, the client and window rectangles and point
+// mapping, from the geometry the layer keeps itself so that no round trip is needed. Nothing
+// here changes a window or sends a message. A window's text and words, read and set, are in
+// windows.cpp.
 #include "user_internal.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace user {
 namespace {
@@ -90,36 +89,6 @@ HWND GetDlgItem(HWND dlg, int id) {
 int GetDlgCtrlID(HWND hwnd) {
     Wnd* w = lookup(hwnd);
     return w && w->parent ? w->id : 0;
-}
-
-int GetWindowText(HWND hwnd, char* buffer, int size) {
-    Wnd* w = lookup(hwnd);
-    if (!w || !buffer || size <= 0)
-        return 0;
-    std::size_t n = std::min(w->text.size(), std::size_t(size - 1));
-    std::memcpy(buffer, w->text.data(), n);
-    buffer[n] = '\0';
-    return int(n);
-}
-
-int GetWindowTextLength(HWND hwnd) {
-    Wnd* w = lookup(hwnd);
-    return w ? int(w->text.size()) : 0;
-}
-
-WORD GetWindowWord(HWND hwnd, int index) {
-    Wnd* w = lookup(hwnd);
-    if (!w)
-        return 0;
-    switch (index) {
-    case GWW_HINSTANCE: return w->instance;
-    case GWW_HWNDPARENT: return GetParent(hwnd);
-    case GWW_ID: return WORD(w->id);
-    default: break;
-    }
-    if (index < 0 || std::size_t(index) + 2 > w->extra.size())
-        return 0;
-    return le::word(w->extra.data() + index);
 }
 
 void GetClientRect(HWND hwnd, RECT* rect) {

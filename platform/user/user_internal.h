@@ -96,7 +96,7 @@ void unmapXid(x11::Id xid);
 const std::vector<HWND>& windowsInCreationOrder();
 
 // Classes (class_table.cpp; names matched without regard to case). addClass is false when the
-// name is taken. The standard classes (classes.cpp) are added when the layer starts.
+// name is taken. The standard classes are added when the layer starts.
 const WindowClass* findClass(const char* name);
 bool addClass(const WindowClass& c);
 void registerStandardClasses();
@@ -182,7 +182,7 @@ void expectVisibility(HWND hwnd);
 
 // Signals (signals.cpp). True once after a termination signal, with the window it should close, as
 // soon as that window is enabled; until then the modal box that keeps it disabled is asked to end
-// with IDOK.
+// (WM_PLATFORMENDBOX).
 bool takeCloseSignal(HWND* target);
 
 // Own size (own_size.cpp). A top-level window's X window has been configured to width x height:

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Changes to the window tree: creating and destroying windows (one X window each), showing,
-// enabling, setting texts and instance words. The reads are in tree.cpp. Start at createWindow
-// and DestroyWindow.
+// enabling; and a window's text and its words, read and set. The other reads of the tree are in
+// tree.cpp. Start at createWindow and DestroyWindow.
 #include "gdi/gdi_internal.h"
+#include "little_endian.h"
 #include "user_internal.h"
 
 #include "winsys_display.h"
@@ -10,6 +11,7 @@
 #include "x11/window_driver.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace user {
 namespace {
@@ -96,8 +98,8 @@ static void publishControlText(const Wnd& w) {
 
 HWND createWindow(const CreateParams& p) {
     const WindowClass* cls = findClass(p.className);
-    if (!cls)
-        return 0;
+    if (!cls || !x11::window::rootWindow())
+        return 0; // no such class, or no display to make its X window on
     bool child = (p.style & WS_CHILD) != 0;
     Wnd* parent = child ? lookup(p.parent) : nullptr;
     if (child && (!parent || parent->destroying))
@@ -276,6 +278,21 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
     return wasDisabled;
 }
 
+int GetWindowText(HWND hwnd, char* buffer, int size) {
+    Wnd* w = lookup(hwnd);
+    if (!w || !buffer || size <= 0)
+        return 0;
+    std::size_t n = std::min(w->text.size(), std::size_t(size - 1));
+    std::memcpy(buffer, w->text.data(), n);
+    buffer[n] = '\0';
+    return int(n);
+}
+
+int GetWindowTextLength(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    return w ? int(w->text.size()) : 0;
+}
+
 void SetWindowText(HWND hwnd, const char* text) {
     Wnd* w = lookup(hwnd);
     if (!w || w->text == (text ? text : ""))
@@ -290,6 +307,21 @@ void SetWindowText(HWND hwnd, const char* text) {
 
 void SetDlgItemText(HWND dlg, int id, const char* text) {
     SetWindowText(GetDlgItem(dlg, id), text);
+}
+
+WORD GetWindowWord(HWND hwnd, int index) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return 0;
+    switch (index) {
+    case GWW_HINSTANCE: return w->instance;
+    case GWW_HWNDPARENT: return GetParent(hwnd);
+    case GWW_ID: return WORD(w->id);
+    default: break;
+    }
+    if (index < 0 || std::size_t(index) + 2 > w->extra.size())
+        return 0;
+    return le::word(w->extra.data() + index);
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {

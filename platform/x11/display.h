@@ -20,6 +20,12 @@ Colormap colormap();
 unsigned long pixelOf(unsigned long colorref);
 unsigned long colorOf(unsigned long pixel);
 
+// The user's resources (resource_defaults.cpp). readResourceDefaults reads those of a connection
+// just opened, merges the command line's lines over them, and keeps Xft.dpi;
+// releaseResourceDefaults forgets them after the connection has closed.
+void readResourceDefaults(Display* dpy);
+void releaseResourceDefaults();
+
 // Errors (errors.cpp). watchErrors installs the handlers when the connection opens;
 // endErrorWatch, before it closes, reports the counts not yet reported and forgets the windows.
 void watchErrors(Display* dpy);

@@ -105,27 +105,6 @@ void freePixmap(Id pixmap) {
     XFreePixmap(display(), pixmap);
 }
 
-void putPixels(Id pixmap, int width, int height, const std::uint32_t* colorrefs) {
-    Display* dpy = display();
-    XImage* image = XCreateImage(dpy, visual(), unsigned(depth()), ZPixmap, 0, nullptr,
-                                 unsigned(width), unsigned(height), 32, 0);
-    if (!image)
-        return;
-    // XDestroyImage frees the data with free(), so it comes from malloc.
-    image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));
-    if (!image->data) {
-        XDestroyImage(image);
-        return;
-    }
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            XPutPixel(image, x, y, x11::pixelOf(colorrefs[size_t(y) * size_t(width) + size_t(x)]));
-    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
-    XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-    XFreeGC(dpy, gc);
-    XDestroyImage(image);
-}
-
 Id createGc(Id drawable) {
     XGCValues values{};
     values.graphics_exposures = False; // copies must not queue NoExpose events

@@ -48,9 +48,6 @@ std::uint32_t colorOf(std::uint32_t pixel, int depth);    // 0x00BBGGRR of an X 
 Id createPixmap(int width, int height, int depth); // 0 for a depth the screen lacks, or when the
                                                    // server refuses a large one (a round trip)
 void freePixmap(Id pixmap);                        // frees a pixmap made by createPixmap
-void putPixels(Id pixmap, int width, int height,
-               const std::uint32_t* colorrefs); // fills a screen-depth pixmap from 0x00BBGGRR
-                                                // values, row by row
 Id createGc(Id drawable); // a GC for drawables of that one's depth: solid fills, thin lines
                           // without their last point, no exposure events from copies
 void freeGc(Id gc);       // frees a GC made by createGc

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "x11/resource_defaults.h"
 
+#include "x11/display.h"
+
 #include <X11/Xresource.h>
 #include <cmath>
 #include <cstdlib>
@@ -54,7 +56,7 @@ int resourceDpi() {
     return g_dpi;
 }
 
-void lowerResourceDpi(int dpi) {
+void useResourceDpi(int dpi) {
     if (dpi >= 1 && dpi <= g_readDpi)
         g_dpi = dpi;
 }

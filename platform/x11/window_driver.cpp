@@ -11,6 +11,8 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
+#include <cctype>
+#include <cerrno> // program_invocation_short_name
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,8 @@ int g_wakeFd = -1;                     // see wakeOn
 std::unordered_set<Window> g_children; // the child windows made and not yet destroyed
 // The program's command line for WM_COMMAND; Xlib takes it as writable strings, and only reads.
 std::vector<char*> g_command;
+const char* g_className = nullptr; // WM_CLASS as the program gave it (see putClassHint)
+const char* g_classClass = nullptr;
 
 Cursor arrowCursor() {
     if (g_arrowOwner != display()) {
@@ -52,12 +56,15 @@ constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | 
 constexpr long kChildEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                               PointerMotionMask | StructureNotifyMask | VisibilityChangeMask;
 
-// WM_CLASS: one fixed name and class, whatever the executable is called, so that the desktop
-// entry's StartupWMClass and the user's X resources find the program under a copy's name too.
-void setClassHint(Window w) {
-    char name[] = "torvane";
-    char cls[] = "Torvane";
-    XClassHint hint{name, cls};
+// WM_CLASS: the name and class the program gave (setClassHint), so that a desktop entry's
+// StartupWMClass and the user's X resources find the program under a copy's name too; else the
+// executable's name and that name capitalised, as X programs do. Xlib takes writable strings.
+void putClassHint(Window w) {
+    std::string name = g_className ? g_className : program_invocation_short_name;
+    std::string cls = g_classClass ? g_classClass : name;
+    if (!g_classClass && !cls.empty())
+        cls[0] = char(std::toupper(static_cast<unsigned char>(cls[0])));
+    XClassHint hint{name.data(), cls.data()};
     XSetClassHint(display(), w, &hint);
 }
 
@@ -83,7 +90,7 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
     if (topLevel) {
         Atom del = atoms().wmDeleteWindow;
         XSetWMProtocols(dpy, w, &del, 1);
-        setClassHint(w);
+        putClassHint(w);
     } else {
         g_children.insert(w);
     }
@@ -263,7 +270,7 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
 }
 
 Id rootWindow() {
-    return Id(x11::rootWindow());
+    return display() ? Id(x11::rootWindow()) : 0;
 }
 
 bool isChildWindow(Id window) {
@@ -274,6 +281,11 @@ void setCommand(int argc, const char* const* argv) {
     g_command.clear();
     for (int i = 0; i < argc && argv && argv[i]; ++i)
         g_command.push_back(const_cast<char*>(argv[i]));
+}
+
+void setClassHint(const char* name, const char* className) {
+    g_className = name;
+    g_classClass = className;
 }
 
 void wakeOn(int fd) {

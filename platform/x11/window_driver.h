@@ -100,13 +100,16 @@ void focusWindow(Id window);
 // this; the window half need not).
 void pointerEntered(Id window);
 
-// The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
+// The root window; 0 while no display is open. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
 // Whether `window` is a child window made by createWindow and not destroyed since (event
 // reading asks this; the window half need not).
 bool isChildWindow(Id window);
 // Keeps the program's command line (strings that live as long as the process) for WM_COMMAND.
 void setCommand(int argc, const char* const* argv);
+// Keeps the name and class of WM_CLASS for top-level windows made from now on (strings that
+// live as long as the process); null: the executable's name, and that name capitalised.
+void setClassHint(const char* name, const char* className);
 
 // The serial number of the latest request made (0 while none has been).
 unsigned long lastRequestSent();

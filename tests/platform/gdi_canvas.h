@@ -12,6 +12,7 @@
 
 #include <X11/Xutil.h>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,41 @@ class Canvas {
 // Runs fn with X errors trapped; the code of the first error, 0 when there was none.
 template <class Fn> int xErrorsDuring(Fn&& fn) {
     return x11::trapErrors([](void* arg) { (*static_cast<Fn*>(arg))(); }, &fn);
+}
+
+// Fills a pixmap of the screen's depth from 0x00BBGGRR values, row by row, in one request.
+inline void putPixels(x11::Id pixmap, int width, int height, const COLORREF* colorrefs) {
+    Display* dpy = x11::display();
+    XImage* image = XCreateImage(dpy, x11::visual(), unsigned(x11::depth()), ZPixmap, 0, nullptr,
+                                 unsigned(width), unsigned(height), 32, 0);
+    if (!image)
+        return;
+    // XDestroyImage frees the data with free(), so it comes from malloc.
+    image->data = static_cast<char*>(std::malloc(size_t(image->bytes_per_line) * size_t(height)));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            XPutPixel(image, x, y, x11::pixelOf(colorrefs[size_t(y) * size_t(width) + size_t(x)]));
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XPutImage(dpy, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(dpy, gc);
+    XDestroyImage(image);
+}
+
+// A bitmap in the screen's depth holding `pixels` (0x00BBGGRR, row by row); 0 when the size
+// is empty or beyond 32767.
+inline HBITMAP createBitmap(int width, int height, const COLORREF* pixels) {
+    if (!pixels || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return 0;
+    HDC screen = GetDC(0);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(0, screen);
+    if (bitmap)
+        putPixels(gdi::pixmapOf(bitmap), width, height, pixels);
+    return bitmap;
 }
 
 } // namespace testgdi

@@ -332,7 +332,7 @@ TEST(GdiFigures, BitBltCopiesExactlyToABitmapAndToAWindow) {
 TEST(GdiFigures, BitmapsFromPixelsHoldThemExactly) {
     COLORREF pixels[3 * 2] = {RGB(255, 0, 0), RGB(0, 255, 0),     RGB(0, 0, 255),
                               RGB(1, 2, 3),   RGB(192, 192, 192), RGB(255, 255, 255)};
-    HBITMAP bm = gdi::createBitmap(3, 2, pixels);
+    HBITMAP bm = testgdi::createBitmap(3, 2, pixels);
     ASSERT_NE(bm, 0);
     HDC mem = CreateCompatibleDC(0);
     HGDIOBJ old = SelectObject(mem, bm);
@@ -342,8 +342,8 @@ TEST(GdiFigures, BitmapsFromPixelsHoldThemExactly) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(px[size_t((y + 1) * 5 + x + 1)], pixels[y * 3 + x]) << x << "," << y;
-    EXPECT_EQ(gdi::createBitmap(0, 2, pixels), 0);
-    EXPECT_EQ(gdi::createBitmap(2, 2, nullptr), 0);
+    EXPECT_EQ(testgdi::createBitmap(0, 2, pixels), 0);
+    EXPECT_EQ(testgdi::createBitmap(2, 2, nullptr), 0);
     SelectObject(mem, old);
     DeleteDC(mem);
     DeleteObject(bm);

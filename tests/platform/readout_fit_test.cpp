@@ -44,10 +44,10 @@ class ReadoutFit : public ::testing::TestWithParam<int> {
     void SetUp() override {
         ASSERT_EQ(x11::resourceDpi(), kHighestDpi)
             << "XENVIRONMENT should set Xft.dpi (ctest does)";
-        x11::lowerResourceDpi(GetParam());
+        x11::useResourceDpi(GetParam());
         ASSERT_EQ(gdi::screenDpi(), GetParam());
     }
-    void TearDown() override { x11::lowerResourceDpi(kHighestDpi); }
+    void TearDown() override { x11::useResourceDpi(kHighestDpi); }
 };
 
 // The text is drawn right-aligned inside a pixel of margin on either side: it is whole when

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno> // program_invocation_short_name
 #include <csignal>
 #include <unistd.h>
 
@@ -177,11 +178,13 @@ BOOL boxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     }
 }
 
-// A box that takes a termination signal while it is open. If the signal never ends it, it
+// A box that takes a termination signal while it is open: it ends on the layer's request with
+// 7 when it has a rule for it (handlesEnd), else on its cancel with 8. If nothing ends it, it
 // gives up after a few rounds of the modal loop with the result -2.
 struct SignalBoxSeen {
+    bool handlesEnd = true;
+    int endRequests = 0;
     std::vector<Command> commands;
-    HWND okButton = 0;
     int closesWhenEnded = -1;
     int result = 0;
 } g_signalBox;
@@ -201,12 +204,18 @@ BOOL signalBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         else
             PostMessage(dlg, WM_USER + 1, 0, 0);
         return TRUE;
+    case WM_PLATFORMENDBOX:
+        ++g_signalBox.endRequests;
+        if (!g_signalBox.handlesEnd)
+            return FALSE;
+        g_signalBox.closesWhenEnded = g_closes;
+        EndDialog(dlg, 7);
+        return TRUE;
     case WM_COMMAND:
         g_signalBox.commands.push_back({dlg, wParam, lParam});
-        g_signalBox.okButton = GetDlgItem(dlg, IDOK);
-        if (wParam == IDOK) {
+        if (wParam == IDCANCEL) {
             g_signalBox.closesWhenEnded = g_closes;
-            EndDialog(dlg, 7);
+            EndDialog(dlg, 8);
         }
         return TRUE;
     default: return FALSE;
@@ -517,12 +526,27 @@ TEST_F(Dialogs, FrameHintsOfATopLevelDialog) {
     std::vector<long> protocols = fixture::longProperty(w, "WM_PROTOCOLS");
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), fixture::atom("WM_DELETE_WINDOW")),
               protocols.end());
-    XClassHint cls{};
-    ASSERT_TRUE(XGetClassHint(x11::display(), w, &cls));
-    EXPECT_STREQ(cls.res_name, "torvane"); // fixed, whatever the executable is called
-    EXPECT_STREQ(cls.res_class, "Torvane");
-    XFree(cls.res_name);
-    XFree(cls.res_class);
+    // WM_CLASS: the executable's name unless the program gives its own.
+    auto classHint = [](HWND hwnd) {
+        XClassHint cls{};
+        std::pair<std::string, std::string> names;
+        if (XGetClassHint(x11::display(), fixture::xidOf(hwnd), &cls)) {
+            names = {cls.res_name, cls.res_class};
+            XFree(cls.res_name);
+            XFree(cls.res_class);
+        }
+        return names;
+    };
+    std::string exe = program_invocation_short_name;
+    std::string capitalised = exe;
+    capitalised[0] = char(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    EXPECT_EQ(classHint(panel_), std::make_pair(exe, capitalised));
+    PlatformSetClassHint("meter", "Meter Class");
+    HWND named = CreateDialog(kInstance, "box", 0, nullptr);
+    PlatformSetClassHint(nullptr, nullptr);
+    ASSERT_TRUE(IsWindow(named));
+    EXPECT_EQ(classHint(named), std::make_pair(std::string("meter"), std::string("Meter Class")));
+    DestroyWindow(named);
 }
 
 TEST_F(Dialogs, TabShiftTabAndTypingThroughRealKeys) {
@@ -722,24 +746,34 @@ TEST_F(Dialogs, KeysTypedAfterTheEnterThatEndsABoxReachTheOwner) {
 // A termination signal while a modal box holds its owner disabled: the box gets the command
 // its OK button sends, and once it has ended the owner gets the close request. The frame's
 // close request to the disabled owner is still ignored.
-TEST_F(Dialogs, ASignalEndsTheModalBoxAsItsOkButtonThenClosesTheOwner) {
-    g_signalBox = SignalBoxSeen{};
-    g_signalsToSend = 0;
-    PlatformCloseOnSignals(panel_);
-    PostMessage(panel_, WM_USER + 1, 0, 0);
-    pump();
-    EXPECT_EQ(g_signalBox.result, 7) << "the signal did not end the box";
-    ASSERT_EQ(g_signalBox.commands.size(), 1u);
-    const Command& ok = g_signalBox.commands[0];
-    EXPECT_EQ(ok.id, WPARAM(IDOK));
-    EXPECT_EQ(HWND(LOWORD(DWORD(ok.lParam))), g_signalBox.okButton);
-    EXPECT_EQ(HIWORD(DWORD(ok.lParam)), BN_CLICKED);
-    EXPECT_EQ(g_signalBox.closesWhenEnded, 0) << "the owner closed before the box ended";
-    EXPECT_EQ(g_closes, 1);
-    PlatformCloseOnSignals(0); // the request was served: nothing is left pending
-    fixture::sendCloseRequest(panel_);
-    pump();
-    EXPECT_EQ(g_closes, 2); // enabled again, the owner takes the frame's request
+// The box ends by its own rule for the request, or, without one, as its cancel: a box that
+// swallows the cancel would stay (and a second signal would end the process).
+TEST_F(Dialogs, ASignalAsksTheModalBoxToEndThenClosesTheOwner) {
+    for (bool handlesEnd : {true, false}) {
+        SCOPED_TRACE(handlesEnd ? "the box's own rule" : "the dialog manager's cancel");
+        g_closes = 0;
+        g_signalBox = SignalBoxSeen{};
+        g_signalBox.handlesEnd = handlesEnd;
+        g_signalsToSend = 0;
+        PlatformCloseOnSignals(panel_);
+        PostMessage(panel_, WM_USER + 1, 0, 0);
+        pump();
+        EXPECT_EQ(g_signalBox.endRequests, 1);
+        EXPECT_EQ(g_signalBox.result, handlesEnd ? 7 : 8) << "the signal did not end the box";
+        if (handlesEnd) {
+            EXPECT_TRUE(g_signalBox.commands.empty()) << "a command the box did not ask for";
+        } else {
+            ASSERT_EQ(g_signalBox.commands.size(), 1u);
+            EXPECT_EQ(g_signalBox.commands[0].id, WPARAM(IDCANCEL));
+            EXPECT_EQ(HIWORD(DWORD(g_signalBox.commands[0].lParam)), BN_CLICKED);
+        }
+        EXPECT_EQ(g_signalBox.closesWhenEnded, 0) << "the owner closed before the box ended";
+        EXPECT_EQ(g_closes, 1);
+        PlatformCloseOnSignals(0); // the request was served: nothing is left pending
+        fixture::sendCloseRequest(panel_);
+        pump();
+        EXPECT_EQ(g_closes, 2); // enabled again, the owner takes the frame's request
+    }
 }
 
 // The owner's timer keeps coming while its modal box is open and nothing else happens: the box's

@@ -5,7 +5,7 @@
 
 #include "res_test_support.h"
 #include "torvane_version.h"
-#include "version_record.h"
+#include "version_reader.h"
 
 #include <algorithm>
 #include <cstdio>
