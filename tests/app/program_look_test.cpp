@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 #include "icon_image.h"
 #include "resources.h"
+#include "xpixels.h"
 
 #include <X11/Xutil.h>
 
@@ -49,16 +50,13 @@ struct Shot {
         XWindowAttributes a;
         if (!XGetWindowAttributes(dpy, w, &a))
             return;
-        XImage* img =
-            XGetImage(dpy, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-        if (!img)
+        pixels = toolkit::readPixelValues(dpy, w, 0, 0, a.width, a.height);
+        if (pixels.empty())
             return;
         width = a.width;
         height = a.height;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                pixels.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
-        XDestroyImage(img);
+        for (unsigned long& p : pixels)
+            p &= 0xFFFFFF;
     }
     unsigned long at(int x, int y) const {
         return x >= 0 && y >= 0 && x < width && y < height ? pixels[std::size_t(y * width + x)]

@@ -6,6 +6,7 @@
 // never seen blank while its text changes, also on a server without the RENDER extension.
 #include "app_fixture.h"
 
+#include "xpixels.h"
 #include "xproxy.h"
 #include "xvfb.h"
 
@@ -189,16 +190,9 @@ TEST(ProgramProtocol, FewRoundTripsBeforeTheFirstFrame) {
 
 // True when the control shows no dark pixel: no text.
 bool blank(Display* dpy, Window w, int width, int height) {
-    XImage* image = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image)
-        return false;
-    bool none = true;
-    for (int y = 0; y < height && none; ++y)
-        for (int x = 0; x < width && none; ++x)
-            if ((XGetPixel(image, x, y) & 0xFF) < 0x80)
-                none = false;
-    XDestroyImage(image);
-    return none;
+    std::vector<unsigned long> pixels = toolkit::readPixelValues(dpy, w, 0, 0, width, height);
+    return !pixels.empty() && std::none_of(pixels.begin(), pixels.end(),
+                                           [](unsigned long p) { return (p & 0xFF) < 0x80; });
 }
 
 // Without RENDER, Xft draws text by reading the window's pixels back and writing them blended:

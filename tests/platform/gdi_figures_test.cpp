@@ -315,16 +315,13 @@ TEST(GdiFigures, BitBltCopiesExactlyToABitmapAndToAWindow) {
     // To a real window: the copy has been carried out when BitBlt returns.
     TestWindow window(20, 16);
     Window w = window.window;
-    Display* dpy = x11::display();
     HDC wdc = gdi::createWindowContext(x11::Id(w));
     ASSERT_TRUE(BitBlt(wdc, 0, 0, 20, 16, src.dc(), 0, 0, SRCCOPY));
-    XImage* img = XGetImage(dpy, w, 0, 0, 20, 16, AllPlanes, ZPixmap);
-    ASSERT_NE(img, nullptr);
+    std::vector<COLORREF> shown = testpixels::readPixels(w, 0, 0, 20, 16);
+    ASSERT_EQ(shown.size(), from.size());
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 20; ++x)
-            ASSERT_EQ(testgdi::colorOfPixel(XGetPixel(img, x, y)), from[size_t(y * 20 + x)])
-                << x << "," << y;
-    XDestroyImage(img);
+            ASSERT_EQ(shown[size_t(y * 20 + x)], from[size_t(y * 20 + x)]) << x << "," << y;
     EXPECT_EQ(GetPixel(wdc, 4, 5), from[5 * 20 + 4]);
     gdi::releaseWindowContext(wdc);
 }
@@ -387,15 +384,13 @@ TEST(GdiFigures, ClipRectLimitsAWindowContext) {
     for (COLORREF p : other.read())
         ASSERT_EQ(p, kBrush); // the other context's drawing was not clipped
     XSync(x11::display(), False);
-    XImage* img = XGetImage(x11::display(), w.window, 0, 0, 10, 10, AllPlanes, ZPixmap);
-    ASSERT_NE(img, nullptr);
+    std::vector<COLORREF> shown = testpixels::readPixels(w.window, 0, 0, 10, 10);
+    ASSERT_EQ(shown.size(), 100u);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
             bool in = x >= 2 && x < 6 && y >= 3 && y < 5;
-            ASSERT_EQ(testgdi::colorOfPixel(XGetPixel(img, x, y)), in ? kBrush : kBack)
-                << x << "," << y;
+            ASSERT_EQ(shown[size_t(y * 10 + x)], in ? kBrush : kBack) << x << "," << y;
         }
-    XDestroyImage(img);
     gdi::setClipRect(wdc, nullptr);
     FillRect(wdc, &all, b);
     EXPECT_EQ(GetPixel(wdc, 0, 0), kBrush);

@@ -4,9 +4,8 @@
 
 #include "winsys.h"
 #include "x11/display.h"
+#include "xpixels.h"
 
-#include <X11/Xutil.h>
-#include <cstddef>
 #include <vector>
 
 namespace testpixels {
@@ -19,15 +18,8 @@ inline COLORREF colorOfPixel(unsigned long pixel) {
 // The colours of a rectangle of `d`, row by row; empty when it cannot be read.
 inline std::vector<COLORREF> readPixels(Drawable d, int x, int y, int width, int height) {
     std::vector<COLORREF> out;
-    XImage* img =
-        XGetImage(x11::display(), d, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!img)
-        return out;
-    out.reserve(std::size_t(width) * std::size_t(height));
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i)
-            out.push_back(colorOfPixel(XGetPixel(img, i, j)));
-    XDestroyImage(img);
+    for (unsigned long p : toolkit::readPixelValues(x11::display(), d, x, y, width, height))
+        out.push_back(colorOfPixel(p));
     return out;
 }
 

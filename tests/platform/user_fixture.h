@@ -115,13 +115,8 @@ inline void sendCloseRequest(HWND top) {
 
 // The colour of one pixel of the screen as 0x00BBGGRR, read from the root window.
 inline COLORREF screenPixel(int x, int y) {
-    Display* dpy = x11::display();
-    XImage* img = XGetImage(dpy, x11::rootWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!img)
-        return 0xFFFFFFFF;
-    unsigned long p = XGetPixel(img, 0, 0);
-    XDestroyImage(img);
-    return RGB(BYTE((p >> 16) & 0xFF), BYTE((p >> 8) & 0xFF), BYTE(p & 0xFF));
+    std::vector<COLORREF> p = testpixels::readPixels(x11::rootWindow(), x, y, 1, 1);
+    return p.empty() ? 0xFFFFFFFF : p[0];
 }
 
 // The colours of a rectangle of the screen, row by row, read in one request.

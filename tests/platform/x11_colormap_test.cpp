@@ -5,10 +5,10 @@
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
 
 #include "x11/colormap.h"
+#include "xpixels.h"
 #include "xvfb.h"
 
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -168,11 +168,12 @@ TEST(Colormap, AFullDirectColorMapLendsTheNearestLevelOfEachChannel) {
         const char flags[3] = {DoRed, DoGreen, DoBlue};
         std::vector<XColor> cells;
         for (int c = 0; c < 3; ++c) {
-            int shift = std::countr_zero(masks[c]), entries = 1 << std::popcount(masks[c]);
+            toolkit::MaskField field = toolkit::maskField(masks[c]);
+            int entries = 1 << field.bits;
             for (int j = 0; j < entries; ++j) {
                 int level = kLevels[std::size_t(c)][std::size_t(j * 4 / entries)];
                 unsigned long v = (unsigned long)level;
-                cells.push_back(Cell((unsigned long)j << shift, Colorref(v, v, v), flags[c]));
+                cells.push_back(Cell((unsigned long)j << field.shift, Colorref(v, v, v), flags[c]));
             }
         }
         XStoreColors(dpy, cmap, cells.data(), int(cells.size()));
@@ -192,8 +193,8 @@ TEST(Colormap, AFullDirectColorMapLendsTheNearestLevelOfEachChannel) {
             unsigned long pixel = x11::cmap::pixelOf(dpy, cmap, vis, want);
             EXPECT_EQ(pixel & ~(masks[0] | masks[1] | masks[2]), 0u) << std::hex << pixel;
             for (int c = 0; c < 3; ++c) {
-                int shift = std::countr_zero(masks[c]), entries = 1 << std::popcount(masks[c]);
-                int entry = int((pixel & masks[c]) >> shift);
+                int entries = 1 << toolkit::maskField(masks[c]).bits;
+                int entry = int(toolkit::maskEntry(pixel, masks[c]));
                 EXPECT_EQ(entry * 4 / entries, level[std::size_t(c)])
                     << "channel " << c << ", entry " << entry << " of " << entries;
             }

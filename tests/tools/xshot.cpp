@@ -2,13 +2,14 @@
 // xshot: writes a PNG of an X window (the root window when none is named), for looking at what
 // the program shows on a private server. Usage: xshot FILE.png [WINDOW-ID [SCALE]]
 #include "png_writer.h"
+#include "xpixels.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -26,24 +27,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "xshot: no such window\n");
         return 1;
     }
-    XImage* img =
-        XGetImage(dpy, w, 0, 0, unsigned(attrs.width), unsigned(attrs.height), AllPlanes, ZPixmap);
-    if (!img)
+    std::vector<unsigned long> pixels =
+        toolkit::readPixelValues(dpy, w, 0, 0, attrs.width, attrs.height);
+    if (pixels.empty()) {
+        std::fprintf(stderr, "xshot: the window's pixels cannot be read\n");
         return 1;
+    }
     // Pixels become colours through the window's colormap, which is right for every visual.
-    std::map<unsigned long, unsigned long> colors;
-    auto colorOf = [&](unsigned long pixel) {
-        auto found = colors.find(pixel);
-        if (found != colors.end())
-            return found->second;
-        XColor c{};
-        c.pixel = pixel;
-        XQueryColor(dpy, attrs.colormap, &c);
-        unsigned long rgb =
-            (unsigned long)(c.red >> 8) << 16 | (unsigned long)(c.green >> 8) << 8 | (c.blue >> 8);
-        colors.emplace(pixel, rgb);
-        return rgb;
-    };
+    std::vector<std::uint32_t> colors = toolkit::colorsThrough(dpy, attrs.colormap, pixels);
     int scale = argc > 3 ? std::atoi(argv[3]) : 1;
     if (scale < 1 || scale > 16)
         scale = 1;
@@ -51,10 +42,10 @@ int main(int argc, char** argv) {
     rgba.reserve(size_t(attrs.width) * size_t(attrs.height) * 4 * size_t(scale * scale));
     for (int y = 0; y < attrs.height * scale; ++y)
         for (int x = 0; x < attrs.width * scale; ++x) {
-            unsigned long p = colorOf(XGetPixel(img, x / scale, y / scale));
+            std::uint32_t p =
+                colors[std::size_t(y / scale) * std::size_t(attrs.width) + std::size_t(x / scale)];
             rgba.insert(rgba.end(), {BYTE(p >> 16), BYTE(p >> 8), BYTE(p), 255});
         }
-    XDestroyImage(img);
     std::vector<BYTE> png = EncodePng(attrs.width * scale, attrs.height * scale, rgba);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || std::fwrite(png.data(), 1, png.size(), f) != png.size()) {
