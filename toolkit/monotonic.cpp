@@ -16,4 +16,11 @@ double monotonicSeconds() {
     return double(monotonicNs()) / 1e9;
 }
 
+void sleepSeconds(double seconds) {
+    if (!(seconds > 0))
+        return;
+    timespec t{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &t, nullptr);
+}
+
 } // namespace toolkit

@@ -14,4 +14,8 @@ std::int64_t monotonicNs();
 // The same clock in seconds, for timeouts and durations a person reads.
 double monotonicSeconds();
 
+// Sleeps `seconds` on the same clock; returns at once for none (or a negative or NaN time), and
+// early when a signal is caught meanwhile.
+void sleepSeconds(double seconds);
+
 } // namespace toolkit

@@ -2,8 +2,6 @@
 // The private server's start and stop (see private_server.h).
 #include "private_server.h"
 
-#include "monotonic.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -58,11 +56,6 @@ std::string readFile(const std::string& path) {
 }
 
 } // namespace
-
-void sleepSeconds(double s) {
-    timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
-    nanosleep(&t, nullptr);
-}
 
 bool Server::start(const Launch& launch) {
     stop();

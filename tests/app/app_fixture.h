@@ -8,6 +8,7 @@
 
 #include "display_env.h"
 #include "main_window.h"
+#include "monotonic.h"
 #include "process.h"
 #include "watch.h"
 #include "xinput.h"
@@ -29,11 +30,7 @@ using enum testsupport::Control;
 using testsupport::Control;
 using testsupport::kControls;
 using testsupport::kTitle;
-
-inline void sleepFor(double seconds) {
-    timespec t{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
-    nanosleep(&t, nullptr);
-}
+using toolkit::sleepSeconds;
 
 // The program runs with `options` and --print, its record read through a pipe, unless its
 // standard output is among the descriptors closed at its start; it then has no count of
@@ -89,7 +86,7 @@ class Program {
         for (double waited = 0; waited < seconds; waited += 0.005) {
             if ((aboutBox() != 0) == open)
                 return true;
-            sleepFor(0.005);
+            sleepSeconds(0.005);
         }
         return false;
     }
@@ -101,7 +98,7 @@ class Program {
         x_->key(XK_a, {XK_Alt_L});
         if (!waitForAbout(true))
             return out;
-        sleepFor(0.05);
+        sleepSeconds(0.05);
         out = testsupport::clientResources(x_->display(), main_);
         if (residentKb)
             *residentKb = testsupport::residentKb(process_.pid());
@@ -132,7 +129,7 @@ class Program {
         for (double waited = 0; waited < seconds; waited += 0.005) {
             if (!x_->name(controls_[std::size_t(c)]).empty())
                 return true;
-            sleepFor(0.005);
+            sleepSeconds(0.005);
         }
         return false;
     }

@@ -55,7 +55,7 @@ TEST(Hostile, AConnectionBrokenAtAWriteIsReportedLikeAnyOtherLoss) {
     testsupport::Process program({TORVANE_EXE}, relay.display());
     testsupport::XClient x(testsupport::displayName().c_str());
     ASSERT_NE(x.waitForWindow(app::kTitle, 10, program.pid()), 0u);
-    app::sleepFor(0.3);
+    app::sleepSeconds(0.3);
     relay.stopReading();
     EXPECT_EQ(program.wait(5), 3);
     EXPECT_NE(program.errorOutput().find("connection to the X server was lost"), std::string::npos)
@@ -239,7 +239,7 @@ TEST(Hostile, TheAboutBoxOpensWhollyOnTheScreenWhereverItsOwnerIs) {
         SCOPED_TRACE("main window at " + std::to_string(to.x) + ", " + std::to_string(to.y));
         XMoveWindow(dpy, main, to.x, to.y);
         other.sync();
-        app::sleepFor(0.1);
+        app::sleepSeconds(0.1);
         ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 2));
         ScreenBox box;
         ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, dpy, &box));
@@ -297,7 +297,7 @@ TEST(Hostile, MnemonicsWorkWithALayoutWithoutLatinLetters) {
             program.x().key(XK_Return);
             ASSERT_TRUE(program.waitForAbout(false));
             setLayout();
-            app::sleepFor(0.2); // the new map's notice reaches the program
+            app::sleepSeconds(0.2); // the new map's notice reaches the program
         }
         altKey(x.display(), keyA);
         ASSERT_TRUE(program.waitForAbout(true)) << "Alt and the key of A did not open the box";
@@ -324,7 +324,7 @@ bool waitForSize(Display* dpy, Window w, Size size, double seconds) {
     for (double waited = 0; waited < seconds; waited += 0.01) {
         if (sizeOf(dpy, w) == size)
             return true;
-        app::sleepFor(0.01);
+        app::sleepSeconds(0.01);
     }
     return false;
 }
@@ -381,7 +381,7 @@ TEST(Hostile, AnImposedSizeIsAskedBackOnceAndPaintedWhole) {
             XSendEvent(dpy, main, False, StructureNotifyMask, &notice);
             XFlush(dpy);
         }
-        app::sleepFor(0.01);
+        app::sleepSeconds(0.01);
     }
     EXPECT_EQ(requests, 1) << "the program and the manager traded requests";
     ASSERT_EQ(sizeOf(dpy, main), imposed);
@@ -425,7 +425,7 @@ TEST(Hostile, UnderAManagerThatPassesResizesThroughTheSizeComesBack) {
     };
     bool isFramed = false;
     for (double waited = 0; waited < 10 && !(isFramed = framed()); waited += 0.02)
-        app::sleepFor(0.02);
+        app::sleepSeconds(0.02);
     ASSERT_TRUE(isFramed) << "twm did not frame the window: " << twm.errorOutput();
     const Size own = sizeOf(dpy, main);
     XResizeWindow(dpy, main, 500, 400);
@@ -543,7 +543,7 @@ Window waitForBox(testsupport::XClient& x, Window main, double seconds) {
                 XGetWindowAttributes(x.display(), w, &wa) && wa.map_state == IsViewable)
                 return w;
         }
-        app::sleepFor(0.01);
+        app::sleepSeconds(0.01);
     }
     return 0;
 }
@@ -568,12 +568,12 @@ TEST(Hostile, ATimedRunEndsOnTimeWhileTheAboutBoxIsOpen) {
         ASSERT_EQ(controls.size(), 12u);
         for (double waited = 0; waited < 10 && x.name(controls[app::CURRENT]).empty();
              waited += 0.01)
-            app::sleepFor(0.01); // the first revolution: the window is shown and takes keys
+            app::sleepSeconds(0.01); // the first revolution: the window is shown and takes keys
         altA(x, main, sent);
         ASSERT_NE(waitForBox(x, main, 5), 0u) << "Alt+A did not open the About box";
         const std::size_t ticksBefore = run.lines("tick").size();
         const double cpuBefore = cpuSeconds(run.process().pid());
-        app::sleepFor(0.5);
+        app::sleepSeconds(0.5);
         const double cpuUsed = cpuSeconds(run.process().pid()) - cpuBefore;
 
         ASSERT_EQ(run.process().wait(10), 0) << "the limit did not end the run";
@@ -647,7 +647,7 @@ TEST(Hostile, AControlMovedOrResizedByAnotherClientIsAskedBack) {
         bool back = false;
         for (double waited = 0; waited < 3 && !(back = geometryOf(dpy, control) == own);
              waited += 0.01)
-            app::sleepFor(0.01);
+            app::sleepSeconds(0.01);
         Geometry now = geometryOf(dpy, control);
         EXPECT_TRUE(back) << "at " << now.x << ", " << now.y << ", " << now.width << " x "
                           << now.height;
@@ -658,7 +658,7 @@ TEST(Hostile, AControlMovedOrResizedByAnotherClientIsAskedBack) {
             for (std::size_t i = 0; i < after.size() && i < before.size(); ++i)
                 differ += after[i] != before[i];
             if (differ > 0)
-                app::sleepFor(0.02);
+                app::sleepSeconds(0.02);
         }
         EXPECT_EQ(differ, 0u) << "pixels of the panel unlike before";
     }

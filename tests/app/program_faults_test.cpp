@@ -156,7 +156,7 @@ TEST(Faults, MinimisedCoveredOrUnmappedTheMotorKeepsTurning) {
     XSync(dpy, False);
     long before = program.revolutions();
     EXPECT_TRUE(program.revolutionsAfter(before, 200)) << "no measurement while unmapped";
-    app::sleepFor(1.5);
+    app::sleepSeconds(1.5);
     EXPECT_GT(program.revolutions(), before + 200);
     XMapWindow(dpy, main);
     XSync(dpy, False);
@@ -170,7 +170,7 @@ TEST(Faults, MinimisedCoveredOrUnmappedTheMotorKeepsTurning) {
     XDestroyWindow(dpy, cover);
     XSync(dpy, False);
     EXPECT_TRUE(program.revolutionsAfter(program.revolutions(), 50));
-    app::sleepFor(0.2);
+    app::sleepSeconds(0.2);
 
     // The panel's button face and the motor's crimson fins are on the screen again.
     EXPECT_EQ(program.x().pixel(main, 3, wa.height / 2), 0xC0C0C0u) << "panel not repainted";

@@ -132,7 +132,7 @@ TEST_P(Look, AboutIconIsWholeAtItsOwnSize) {
     ASSERT_TRUE(program.start()) << program.process().errorOutput();
     program.x().key(XK_a, {XK_Alt_L});
     ASSERT_TRUE(program.waitForAbout(true));
-    app::sleepFor(0.2); // painted
+    app::sleepSeconds(0.2); // painted
     Display* dpy = program.x().display();
     std::vector<Window> controls = program.x().children(program.aboutBox());
     ASSERT_EQ(controls.size(), 8u);

@@ -44,7 +44,7 @@ struct ProxiedProgram {
             auto frames = proxy.copiesInto(std::uint32_t(controls[app::PICTURE]));
             if (frames.size() >= count)
                 return frames;
-            app::sleepFor(0.01);
+            app::sleepSeconds(0.01);
         }
         return proxy.copiesInto(std::uint32_t(controls[app::PICTURE]));
     }
@@ -97,15 +97,15 @@ TEST(ProgramProtocol, NoFrameBeginsWhileAnEarlierRequestIsUnanswered) {
     for (int round = 0; round < 6; ++round) {
         XMapRaised(dpy, cover);
         XSync(dpy, False);
-        app::sleepFor(0.02);
+        app::sleepSeconds(0.02);
         XUnmapWindow(dpy, cover); // the whole window is exposed: the panel repaints
         XSync(dpy, False);
-        app::sleepFor(0.03);
+        app::sleepSeconds(0.03);
         if (round % 3 == 0) {
             p.x.key(XK_a, {XK_Alt_L});
-            app::sleepFor(0.15);
+            app::sleepSeconds(0.15);
             p.x.key(XK_Return);
-            app::sleepFor(0.05);
+            app::sleepSeconds(0.05);
         }
     }
     XDestroyWindow(dpy, cover);
@@ -215,7 +215,7 @@ TEST(ProgramProtocol, TheReadoutIsNeverSeenBlankWithoutRender) {
     ASSERT_TRUE(XGetWindowAttributes(x.display(), current, &wa));
     // The readout is empty until its first figure has been drawn; the watch starts after that.
     for (int i = 0; i < 1000 && blank(x.display(), current, wa.width, wa.height); ++i)
-        app::sleepFor(0.005);
+        app::sleepSeconds(0.005);
     long before = writes.poll(), blanks = 0, changes = 0;
     int reads = 0;
     for (; reads < 20000 && (reads < 1500 || changes < 50); ++reads) {

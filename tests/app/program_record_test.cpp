@@ -280,7 +280,7 @@ TEST(ProgramRecord, SecondsLimitAndATickEverySecond) {
 TEST(ProgramRecord, CtrlCEndsInOrderWithItsEndLine) {
     Recorded r({"--print"});
     for (int n = 0; n < 400 && r.lines().size() < 2; ++n)
-        app::sleepFor(0.01); // the first tick after the header: the window is up and turning
+        app::sleepSeconds(0.01); // the first tick after the header: the window is up and turning
     ASSERT_GE(r.lines().size(), 2u);
     r.process->signal(SIGINT);
     ASSERT_EQ(r.process->wait(10), 0) << r.process->errorOutput();
@@ -353,7 +353,7 @@ TEST(ProgramRecord, ARecordThatCannotBeWrittenEndsTheRun) {
 TEST(ProgramRecord, ACoveredMeterSaysItsPictureWasNotSeenWhole) {
     Recorded below({"--print", "--seconds=4"});
     for (int n = 0; n < 400 && below.lines().size() < 2; ++n)
-        app::sleepFor(0.01); // turning for a second
+        app::sleepSeconds(0.01); // turning for a second
     ASSERT_GE(below.lines().size(), 2u);
     Recorded above({"--print", "--seconds=2"});
     ASSERT_EQ(above.process->wait(20), 0) << above.process->errorOutput();

@@ -39,7 +39,7 @@ class UnmapOrder {
                     std::find(order.begin(), order.end(), w) == order.end())
                     order.push_back(w);
             }
-            app::sleepFor(0.01);
+            app::sleepSeconds(0.01);
         }
         return order;
     }
@@ -78,7 +78,7 @@ TEST(Signals, ASecondSignalRightAfterTheFirstStillEndsWithZero) {
         ASSERT_TRUE(program.waitForAbout(true));
         Window main = program.mainWindow(), box = program.aboutBox();
         program.process().signal(SIGINT);
-        app::sleepFor(gap);
+        app::sleepSeconds(gap);
         program.process().signal(SIGINT);
         EXPECT_EQ(program.process().wait(10), 0);
         EXPECT_EQ(program.process().errorOutput(), "");
@@ -160,7 +160,7 @@ TEST(Signals, BeforeTheDisplayAnswersASignalEndsWithOneAndNamesIt) {
     for (double waited = 0; waited < 10 && writer < 0; waited += 0.01) {
         writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // once there is a reader
         if (writer < 0)
-            app::sleepFor(0.01);
+            app::sleepSeconds(0.01);
     }
     EXPECT_GE(writer, 0) << "the program never opened the authority file";
     p.signal(SIGINT);

@@ -6,6 +6,7 @@
 
 #include "display_env.h"
 #include "main_window.h"
+#include "monotonic.h"
 #include "process.h"
 #include "xinput.h"
 
@@ -23,11 +24,7 @@ using enum testsupport::Control;
 using testsupport::Control;
 using testsupport::kControls;
 using testsupport::kTitle;
-
-void sleepSeconds(double s) {
-    timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
-    nanosleep(&t, nullptr);
-}
+using toolkit::sleepSeconds;
 
 struct Running {
     testsupport::Process process{{TORVANE_EXE}, testsupport::displayName()};

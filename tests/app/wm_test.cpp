@@ -19,7 +19,7 @@ using testsupport::screenBox;
 namespace {
 
 using app::Program;
-using app::sleepFor;
+using app::sleepSeconds;
 
 const char* const kWindowManager = "/usr/bin/openbox";
 
@@ -70,7 +70,7 @@ bool viewable(Display* dpy, Window w) {
 }
 
 template <class Pred> bool waitUntil(Pred pred, double seconds = 5) {
-    for (double t = 0; t < seconds; t += 0.01, sleepFor(0.01))
+    for (double t = 0; t < seconds; t += 0.01, sleepSeconds(0.01))
         if (pred())
             return true;
     return pred();
@@ -248,7 +248,7 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
     // A click on the main window while the box is open leaves the keys with the box: Enter
     // closes it, and the main window then has the keys again: Alt+X ends the program.
     p.x().click(p.control(app::PICTURE), 10, 10);
-    sleepFor(0.2);
+    sleepSeconds(0.2);
     EXPECT_TRUE(p.x().exists(about));
     p.x().key(XK_Return);
     ASSERT_TRUE(p.waitForAbout(false));

@@ -32,15 +32,11 @@ namespace {
 using enum testsupport::Control;
 using testsupport::kControls;
 using testsupport::kTitle;
+using toolkit::sleepSeconds;
 
 // Windows come and go (the About box) between our looking them up and asking about them.
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
-}
-
-void sleepFor(double seconds) {
-    timespec t{time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
-    nanosleep(&t, nullptr);
 }
 
 // Seconds since t0, a reading of the monotonic clock.
@@ -71,7 +67,7 @@ struct Soak {
             if ((aboutBox() != 0) == open)
                 return true;
             record->latest(); // keeps the pipe from filling
-            sleepFor(0.005);
+            sleepSeconds(0.005);
         }
         return false;
     }
@@ -88,7 +84,7 @@ struct Soak {
         keys += 2;
         std::map<std::string, int> out;
         if (waitForAbout(true)) {
-            sleepFor(0.1);
+            sleepSeconds(0.1);
             out = testsupport::clientResources(x.display(), main);
             *rssKb = testsupport::residentKb(program.pid());
         }
@@ -170,7 +166,7 @@ int main(int argc, char** argv) {
     // (ten revolutions) and the pointer has been on the window (the arrow cursor).
     x.movePointer(soak.main, 2, 2);
     for (int i = 0; i < 2000 && x.name(soak.controls[FASTEST]).empty(); ++i)
-        sleepFor(0.005);
+        sleepSeconds(0.005);
     long rssFirst = testsupport::residentKb(program.pid());
     long rssQuietFirst = 0;
     auto resourcesFirst = soak.quiet(&rssQuietFirst);
@@ -198,7 +194,7 @@ int main(int argc, char** argv) {
             auto tu = toolkit::monotonicSeconds();
             while (since(tu) < unmappedFor) {
                 record.latest();
-                sleepFor(0.05);
+                sleepSeconds(0.05);
             }
             long during = record.latest() - before;
             XMapWindow(x.display(), soak.main);
@@ -220,7 +216,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             lastReport = toolkit::monotonicSeconds();
         }
-        sleepFor(0.002);
+        sleepSeconds(0.002);
     }
     long revolutions = record.latest();
     if (!program.running()) {

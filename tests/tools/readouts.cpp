@@ -22,11 +22,7 @@ using enum testsupport::Control;
 using testsupport::kControls;
 using testsupport::kTitle;
 using toolkit::monotonicSeconds;
-
-void sleepSeconds(double s) {
-    timespec t{time_t(s), long((s - double(time_t(s))) * 1e9)};
-    nanosleep(&t, nullptr);
-}
+using toolkit::sleepSeconds;
 
 // Texts come from our own program's controls, but a JSON string must stay one whatever they are.
 std::string quoted(const std::string& s) {
