@@ -45,6 +45,8 @@ Dc defaultContext() {
     dc.brush = stockObject(WHITE_BRUSH);
     dc.pen = stockObject(BLACK_PEN);
     dc.font = stockObject(SYSTEM_FONT);
+    dc.brushObject = table().find(dc.brush);
+    dc.penObject = table().find(dc.pen);
     if (auto* b = lookup<Brush>(dc.brush))
         dc.brushValue = *b;
     if (auto* p = lookup<Pen>(dc.pen))

@@ -73,18 +73,40 @@ HGDIOBJ addStock(Object o) {
     return g_objectTable.add(std::move(o));
 }
 
+// Lets go of the object `held` (handle h) that a context selected, as release(h) does.
+void releaseHeld(HANDLE h, Object* held) {
+    if (!held) {
+        release(h);
+        return;
+    }
+    if (--held->selections <= 0 && held->doomed)
+        destroyObject(h);
+}
+
 // Puts obj into the context's slot for its kind; returns what it replaced, 0 when refused.
 HGDIOBJ selectInto(Dc& dc, HGDIOBJ obj, Object& o) {
     HGDIOBJ old = 0;
     if (auto* b = std::get_if<Brush>(&o.value)) {
         old = dc.brush;
+        Object* held = dc.brushObject;
         dc.brush = obj;
+        dc.brushObject = &o;
         dc.brushValue = *b;
-    } else if (auto* p = std::get_if<Pen>(&o.value)) {
+        ++o.selections;
+        releaseHeld(old, held);
+        return old;
+    }
+    if (auto* p = std::get_if<Pen>(&o.value)) {
         old = dc.pen;
+        Object* held = dc.penObject;
         dc.pen = obj;
+        dc.penObject = &o;
         dc.penValue = *p;
-    } else if (auto* f = std::get_if<Font>(&o.value)) {
+        ++o.selections;
+        releaseHeld(old, held);
+        return old;
+    }
+    if (auto* f = std::get_if<Font>(&o.value)) {
         old = dc.font;
         dc.font = obj;
         dc.fontValue = *f;
@@ -218,12 +240,19 @@ BOOL DeleteObject(HGDIOBJ obj) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     Dc* dc = lookup<Dc>(hdc);
-    Object* o = table().find(obj);
-    if (!dc || !o || o->doomed)
+    if (!dc)
         return 0;
-    // The object already in its slot: selecting it again changes nothing (its copy in the
-    // context is current, as objects never change), so the count need not go up and down.
-    if (obj == dc->brush || obj == dc->pen || obj == dc->font)
+    // The brush or pen already in its slot: selecting it again changes nothing (its copy in the
+    // context is current, as objects never change), so only its handle's life is checked, on
+    // the entry the context holds, and the count need not go up and down.
+    if (obj == dc->brush && dc->brushObject)
+        return dc->brushObject->doomed ? 0 : obj;
+    if (obj == dc->pen && dc->penObject)
+        return dc->penObject->doomed ? 0 : obj;
+    Object* o = table().find(obj);
+    if (!o || o->doomed)
+        return 0;
+    if (obj == dc->font)
         return obj;
     return selectInto(*dc, obj, *o);
 }
