@@ -6,6 +6,7 @@
 
 #include "winsys_display.h"
 #include "x11/colormap.h"
+#include "x11/requests.h"
 #include "x11/resource_defaults.h"
 
 #include <X11/Xft/Xft.h>
@@ -211,6 +212,7 @@ void shutdown() {
     cmap::forget();
     XCloseDisplay(g_display);
     g_display = nullptr;
+    requests::forget();
     releaseResourceDefaults();
     // Closing the display has made Xft release its fonts; fontconfig's own caches would
     // otherwise stay allocated to the end and show up in every leak check.

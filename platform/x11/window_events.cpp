@@ -8,6 +8,7 @@
 #include "winsys_user.h"
 #include "x11/atoms.h"
 #include "x11/display.h"
+#include "x11/requests.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -347,7 +348,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
 // brings is expected and dropped when it comes, without waiting for it, and the focus follows
 // once the map is reported.
 void focusWindow(Id window) {
-    g_focusRequest = NextRequest(display());
+    g_focusRequest = XNextRequest(display());
     ignoreErrorOf(g_focusRequest);
     XSetInputFocus(display(), Window(window), RevertToParent, CurrentTime);
 }
@@ -360,7 +361,7 @@ namespace {
 // next round trip or, when none comes, to every eighth look.
 int eventsWaiting(Display* dpy) {
     static unsigned looks = 0;
-    bool answered = XNextRequest(dpy) - 1 == XLastKnownRequestProcessed(dpy);
+    bool answered = !requests::unanswered(dpy);
     if (answered && ++looks % 8 != 0)
         return XEventsQueued(dpy, QueuedAlready);
     return XPending(dpy);
