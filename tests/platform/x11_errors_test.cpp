@@ -55,4 +55,32 @@ TEST(X11Errors, ARepeatedErrorIsReportedOnceAndThenCounted) {
     EXPECT_NE(lines[0].find("BadWindow"), std::string::npos) << lines[0];
 }
 
+// The frame's drawing requests are written into the connection by the layer itself, not by
+// Xlib: Xlib still counts them in its sequence numbers, and their errors reach the same report,
+// in the order the requests were made, before and after requests of Xlib's own.
+TEST(X11Errors, RequestsWrittenByTheLayerAreCountedAndTheirErrorsReported) {
+    Display* dpy = x11::display();
+    const unsigned long kNoSuchPixmap = 0x3ABCE0, kNoSuchWindow = 0x3ABCE1;
+    x11::Id gc = x11::draw::createGc(x11::Id(x11::rootWindow()));
+    ASSERT_NE(gc, 0u);
+    unsigned long before = 0, after = 0;
+    std::vector<std::string> lines = stderrLinesOf([&] {
+        XMapWindow(dpy, kNoSuchWindow); // Xlib's, before
+        before = XNextRequest(dpy);
+        const x11::Box box{0, 0, 4, 4};
+        x11::draw::fillRectangles(kNoSuchPixmap, gc, &box, 1); // the layer's: PolyFillRectangle
+        x11::draw::sync();                                     // and its GetInputFocus
+        after = XNextRequest(dpy);
+        XUnmapWindow(dpy, kNoSuchWindow); // Xlib's, after
+    });
+    x11::draw::freeGc(gc);
+    EXPECT_EQ(after, before + 2);
+    ASSERT_EQ(lines.size(), 3u) << (lines.empty() ? "" : lines[0]);
+    EXPECT_NE(lines[0].find("request 8.0"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("BadDrawable"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("request 70.0"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("0x3abce0"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("request 10.0"), std::string::npos) << lines[2];
+}
+
 } // namespace
