@@ -119,6 +119,10 @@ void destroyObject(HANDLE h);
 // frees it.
 void retain(HANDLE h);
 void release(HANDLE h);
+// The font of a handle (the system font opened if it has not been yet); nullptr for a stale one.
+Font* fontOf(HFONT font);
+// The context's font as text needs it: its copy, the system font opened first if need be.
+const Font& usableFont(Dc& dc);
 // A stock object by its GetStockObject index, or kDefaultBitmap; 0 for any other index.
 HGDIOBJ stockObject(int index);
 inline constexpr int kDefaultBitmap = SYSTEM_FONT + 1; // 1x1 monochrome, of every new memory DC

@@ -49,4 +49,9 @@ void ignoreErrorOf(unsigned long serial);
 // (0 when none). Used where a request may name a resource the server has already dropped.
 int trapErrors(void (*fn)(void*), void* arg);
 
+// Frees the font matches kept for the connection (fonts.cpp), before fontconfig closes.
+namespace draw {
+void forgetFontMatches();
+}
+
 } // namespace x11

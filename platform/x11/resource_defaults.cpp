@@ -13,20 +13,13 @@ int g_readDpi = 96; // as read from the resources
 
 } // namespace
 
-// While a connection has no resource database at all (no RESOURCE_MANAGER on the server and no
-// ~/.Xdefaults), every XGetDefault looks for the files again, and Xft asks for a dozen settings
-// at each font it matches. The first call reads them; when they hold nothing, an empty database
-// stands in, so that no later call reads a file. A resolution outside 24 to 960 dpi is taken
-// for a mistake: 96 then, as when none is set, so that borders, fonts and dialog units all
-// follow one reading.
-void readResourceDefaults(Display* dpy) {
+// A resolution outside 24 to 960 dpi is taken for a mistake: 96 then, as when none is set, so
+// that borders, fonts and dialog units all follow one reading.
+bool readResourceDefaults(Display* dpy) {
     const char* value = XGetDefault(dpy, "Xft", "dpi");
     double dpi = value ? std::atof(value) : 0.0;
     g_dpi = g_readDpi = dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
-    // The connection frees this one with its own: XGetDefault has marked the connection's
-    // database as its own to free, and setting one where there was none keeps that mark.
-    if (!XrmGetDatabase(dpy))
-        XrmSetDatabase(dpy, XrmGetStringDatabase(""));
+    return XrmGetDatabase(dpy) != nullptr;
 }
 
 void releaseResourceDefaults() {

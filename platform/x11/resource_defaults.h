@@ -7,8 +7,9 @@
 
 namespace x11 {
 
-// Reads the resources of a connection just opened and keeps Xft.dpi.
-void readResourceDefaults(Display* dpy);
+// Reads the resources of a connection just opened and keeps Xft.dpi; false when there are
+// none at all (no RESOURCE_MANAGER on the server and no ~/.Xdefaults).
+bool readResourceDefaults(Display* dpy);
 // Forgets what readResourceDefaults read, after the connection has closed.
 void releaseResourceDefaults();
 // Xft.dpi as read at open, rounded; 96 when unset or absurd; or what lowerResourceDpi set.
