@@ -10,6 +10,7 @@
 #include "x11/display.h"
 
 #include <X11/Xlib-xcb.h>
+#include <X11/Xlibint.h> // LockDisplay and FlushGC, to send a GC's changes as Xlib does
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
@@ -149,16 +150,28 @@ void send() {
 
 namespace {
 
+// Xlib keeps a GC's changes until the GC is next used in a request. They are sent before this
+// file's request that uses it, as Xlib's own requests send them: with the display locked, since
+// sending may read what the server has sent and run the error handler, which unlocks and locks
+// the display around itself. Xlib takes the socket back for them when this file holds it, so
+// they reach the server first.
+void sendGcChanges(GC gc) {
+    if (!gc->dirty)
+        return;
+    Display* dpy = display();
+    LockDisplay(dpy);
+    FlushGC(dpy, gc);
+    UnlockDisplay(dpy);
+}
+
 // Room for one item of `itemBytes` of a poly request on d and gc: joined to the request before
 // it where Xlib would join it (the same kind, drawable and GC, fewer than `join` items, and
 // still in the buffer), else at the end of a new one. nullptr when nothing can be sent.
 void* polyItem(std::uint8_t opcode, Drawable d, GC gc, std::size_t itemBytes, unsigned join) {
-    // Xlib keeps a GC's changes until the GC is next used; it sends them now, taking the socket
-    // back for it when this file holds it, so that they reach the server before this request.
-    XFlushGC(display(), gc);
+    sendGcChanges(gc);
     if (!hold())
         return nullptr;
-    std::uint32_t gcId = std::uint32_t(XGContextFromGC(gc));
+    std::uint32_t gcId = std::uint32_t(gc->gid);
     if (g_joinable != kNone) {
         auto* h = reinterpret_cast<PolyHeader*>(g_buffer + g_joinable);
         std::size_t items = (std::size_t(h->length) * 4 - sizeof(PolyHeader)) / itemBytes;
@@ -220,7 +233,7 @@ void segment(Drawable d, GC gc, std::int16_t x1, std::int16_t y1, std::int16_t x
 
 void copyArea(Drawable from, Drawable to, GC gc, std::int16_t xFrom, std::int16_t yFrom,
               std::uint16_t width, std::uint16_t height, std::int16_t xTo, std::int16_t yTo) {
-    XFlushGC(display(), gc);
+    sendGcChanges(gc);
     if (!hold())
         return;
     struct {
@@ -234,7 +247,7 @@ void copyArea(Drawable from, Drawable to, GC gc, std::int16_t xFrom, std::int16_
         7,
         std::uint32_t(from),
         std::uint32_t(to),
-        std::uint32_t(XGContextFromGC(gc)),
+        std::uint32_t(gc->gid),
         xFrom,
         yFrom,
         xTo,

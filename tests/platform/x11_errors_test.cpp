@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -81,6 +82,37 @@ TEST(X11Errors, RequestsWrittenByTheLayerAreCountedAndTheirErrorsReported) {
     EXPECT_NE(lines[1].find("request 70.0"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("0x3abce0"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("request 10.0"), std::string::npos) << lines[2];
+}
+
+// A GC's pending change is sent before a request of the layer's that uses it; sending it reads
+// what the server has sent, and an error found there runs the error handler. Xlib expects its
+// display locked around that: were it not, the handler would leave the display locked behind
+// it, and the next hand-over of the socket would wait for that lock for ever (the alarm ends
+// the test instead).
+TEST(X11Errors, AnErrorReadWhileAGcChangeIsSentLeavesTheDisplayUsable) {
+    Display* dpy = x11::display();
+    x11::Id gc = x11::draw::createGc(x11::Id(x11::rootWindow()));
+    ASSERT_NE(gc, 0u);
+    const x11::Box box{0, 0, 1, 1};
+    x11::Id pixmap = x11::draw::createPixmap(1, 1, x11::draw::screenDepth());
+    std::vector<std::string> lines = stderrLinesOf([&] {
+        x11::draw::fillRectangles(pixmap, gc, &box, 1); // the layer holds the socket now
+        XUnmapSubwindows(dpy, 0x3ABCE2);                // an error on its way
+        XFlush(dpy);
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        ASSERT_EQ(poll(&fd, 1, 5000), 1) << "the server did not answer";
+        alarm(30);
+        x11::draw::setForeground(gc, 1); // a change Xlib keeps until the GC is used
+        x11::draw::fillRectangles(pixmap, gc, &box, 1);
+        x11::draw::sync();
+        x11::draw::fillRectangles(pixmap, gc, &box, 1);
+        x11::draw::sync();
+        alarm(0);
+    });
+    x11::draw::freePixmap(pixmap);
+    x11::draw::freeGc(gc);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("request 11.0"), std::string::npos) << lines[0];
 }
 
 } // namespace
