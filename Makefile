@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Torvane: `make run` to see it, `make test` to prove it, `make package` to ship it. Each one
-# installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/).
+# installs first what it needs and is missing (scripts/install-deps, lists in scripts/deps/);
+# `sh make.sh TARGET` does the same on a machine that has no make yet.
 # Plain `make` builds everything and installs nothing: `make deps` installs what it needs.
 MAKEFLAGS += --no-print-directory
 BUILD         ?= build
@@ -57,9 +58,10 @@ build-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # On the desktop's display when there is one, else on a private Xvfb, printing the readouts.
+# Ctrl+C reaches make too, which then reports an interrupt and ends with 130 however the
+# program closed: `sh make.sh run` runs the program outside make and ends with its exit code.
 run: torvane
-	@if [ -n "$$DISPLAY" ]; then $(BUILD)/src/torvane; \
-	else bash scripts/with-xvfb bash scripts/run-headless $(BUILD)/src/torvane $(SECONDS); fi
+	@bash scripts/run $(BUILD)/src/torvane $(SECONDS)
 
 test: test-plain test-asan
 

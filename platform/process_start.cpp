@@ -31,6 +31,9 @@ void PlatformPrepareProcess() {
     // every other loss of the display (the I/O error handler's message and status), instead of
     // ending the process silently.
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit (ulimit -f) then fails with EFBIG, and the program ends
+    // in order, instead of being killed in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 BOOL PlatformReopenedDescriptor(int fd) {

@@ -8,6 +8,7 @@
 #include "torvane_version.h"
 
 HBRUSH hbrAbout = 0; // the box's background brush while it is open
+HWND hwndAbout = 0;  // the box while it is open
 
 static BOOL OnInitDialog(HWND hDlg, WPARAM hwndFocus, WORD wLow, WORD wHigh);
 static HBRUSH OnAboutCtlColor(HWND hDlg, WPARAM hdc, WORD hwndChild, WORD nCtlType);
@@ -25,6 +26,7 @@ BOOL AboutDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // The version text replaces the template's placeholder before the box is ever visible.
 static BOOL OnInitDialog(HWND hDlg, WPARAM, WORD, WORD) {
+    hwndAbout = hDlg;
     hbrAbout = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     SetDlgItemText(hDlg, IDC_VERSION, TORVANE_VERSION);
     return 1;
@@ -42,9 +44,16 @@ static BOOL OnAboutCommand(HWND hDlg, WPARAM id, WORD, WORD) {
     if (id == IDOK) {
         DeleteObject(hbrAbout);
         hbrAbout = 0;
+        hwndAbout = 0;
         EndDialog(hDlg, 1);
     }
     return 1;
+}
+
+// A box that is open ends as its "OK" ends it (a limit of the run has been reached).
+void CloseAboutBox() {
+    if (hwndAbout)
+        SendMessage(hwndAbout, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(hwndAbout, IDOK), BN_CLICKED));
 }
 
 void ShowAboutBox(HWND hwndMain) {

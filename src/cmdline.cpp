@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // CMDLINE: the start-up code's command line. The display is taken as X programs take it
-// (-display NAME) and in the long forms (--display NAME, --display=NAME); the run's options
-// (--clock, --print, --revolutions, --seconds) are kept for the start-up code; --help and
-// --version print and end the program; anything else is a usage error with exit code 2.
+// (-display NAME) and in the long forms (--display NAME, --display=NAME); so are the window's
+// place (-geometry +X+Y) and resources (-xrm 'NAME: VALUE'); the run's options (--clock,
+// --print, --revolutions, --seconds) are kept for the start-up code; --help and --version (or
+// -help and -version) print and end the program; anything else is a usage error with exit
+// code 2.
 #include "cmdline.h"
 
 #include "torvane_version.h"
@@ -13,19 +15,25 @@
 #include <cstring>
 
 static const char szUsage[] =
-    "Usage: torvane [-display NAME] [--clock=ms|--clock=us] [--print] [--revolutions N]\n"
-    "               [--seconds S] | --help | --version\n"
+    "Usage: torvane [-display NAME] [-geometry +X+Y] [-xrm RESOURCE]... [--clock=ms|--clock=us]\n"
+    "               [--print] [--revolutions N] [--seconds S] | --help | --version\n"
     "Measures how fast the X display draws and shows a turning two-stroke motor.\n"
     "\n"
-    "  -display NAME, --display=NAME  the X display to run on (default: $DISPLAY)\n"
+    "  -display NAME, --display NAME, --display=NAME\n"
+    "                                 the X display to run on (default: $DISPLAY)\n"
+    "  -geometry +X+Y                 place the window X pixels from the screen's left edge and\n"
+    "                                 Y from its top; -X and -Y count from the right and the\n"
+    "                                 bottom edge (the window's size is fixed)\n"
+    "  -xrm 'NAME: VALUE'             an X resource over those of the server, as\n"
+    "                                 -xrm 'Xft.dpi: 144' (may be given again)\n"
     "  --clock=ms                     time the frames with the millisecond tick counter\n"
     "                                 (the default)\n"
     "  --clock=us                     time them with a microsecond clock instead\n"
     "  --print                        print a record every second and one at the end\n"
     "  --revolutions N, --revolutions=N  close after N completed revolutions (N >= 1)\n"
     "  --seconds S, --seconds=S       close after S seconds (S > 0, decimals allowed)\n"
-    "  --help                         print this help and exit\n"
-    "  --version                      print the version and exit\n"
+    "  --help, -help                  print this help and exit\n"
+    "  --version, -version            print the version and exit\n"
     "\n"
     "The readouts are revolutions per minute (rpm): Current is the latest revolution, Average\n"
     "the mean of each run of ten, Fastest the best single revolution from the tenth on.\n"
@@ -68,6 +76,93 @@ static int ReadDisplayOption(int nLeft, const char* const* argv, CommandLine* pc
     if (*pcl->lpszDisplay == '\0')
         SetError(pcl, "the display name is empty in", lpszArg);
     return nUsed;
+}
+
+// An offset of -geometry: 0 to 32767 in plain digits, as X coordinates are 16-bit. Returns how
+// many characters it read, 0 when no such number starts there.
+static int ReadOffset(const char* lpsz, int* pnOffset) {
+    std::size_t cchDigits = std::strspn(lpsz, "0123456789");
+    if (cchDigits == 0 || cchDigits > 5)
+        return 0;
+    long lOffset = std::strtol(lpsz, nullptr, 10);
+    if (lOffset > 32767)
+        return 0;
+    *pnOffset = int(lOffset);
+    return int(cchDigits);
+}
+
+// An X geometry that gives a place only: [=]{+-}X{+-}Y, each offset from the left or top edge
+// after '+', from the right or bottom edge after '-' (so -0-0 is the bottom right corner).
+// A size (WIDTHxHEIGHT) is refused: the window's size comes from its layout.
+static void ParseGeometry(const char* lpszValue, CommandLine* pcl) {
+    const char* pch = lpszValue + (*lpszValue == '=');
+    if (std::strchr(pch, 'x') || std::strchr(pch, 'X')) {
+        SetError(pcl, "the window's size is fixed: -geometry takes a place +X+Y or -X-Y, not",
+                 lpszValue);
+        return;
+    }
+    unsigned fPlace = 0;
+    int anOffset[2];
+    for (int i = 0; i < 2; ++i) {
+        int cch = (*pch == '+' || *pch == '-') ? ReadOffset(pch + 1, &anOffset[i]) : 0;
+        if (cch == 0) {
+            SetError(pcl, "-geometry takes a place +X+Y or -X-Y (0 to 32767), not", lpszValue);
+            return;
+        }
+        if (*pch == '-')
+            fPlace |= i == 0 ? START_RIGHT : START_BOTTOM;
+        pch += 1 + cch;
+    }
+    if (*pch != '\0') {
+        SetError(pcl, "-geometry takes a place +X+Y or -X-Y (0 to 32767), not", lpszValue);
+        return;
+    }
+    pcl->bPlaced = true;
+    pcl->xPlace = anOffset[0];
+    pcl->yPlace = anOffset[1];
+    pcl->fPlace = fPlace;
+}
+
+// A resource line as X resource files hold them: NAME: VALUE, the name made of components
+// (letters, digits, '_' and '-') bound by '.' or '*', on one line.
+static bool IsResourceLine(const char* lpsz) {
+    const char* pch = lpsz + std::strspn(lpsz, " \t");
+    std::size_t cchName = std::strspn(pch, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                           "0123456789_-.*?");
+    if (cchName == 0)
+        return false;
+    pch += cchName;
+    pch += std::strspn(pch, " \t");
+    return *pch == ':' && !std::strchr(lpsz, '\n');
+}
+
+static_assert(MAX_RESOURCES == 32, "the message below names the limit");
+static void AddResource(const char* lpszValue, CommandLine* pcl) {
+    if (!IsResourceLine(lpszValue))
+        SetError(pcl, "-xrm takes a resource as 'NAME: VALUE', not", lpszValue);
+    else if (pcl->nResources == MAX_RESOURCES)
+        SetError(pcl, "at most 32 resources can be given with -xrm; one too many is", lpszValue);
+    else
+        pcl->alpszResources[pcl->nResources++] = lpszValue;
+}
+
+// The options every X program takes, each followed by its value as the next argument. Returns
+// how many arguments it used, 0 when lpszArg is none of them.
+static int ReadXOption(int nLeft, const char* const* argv, CommandLine* pcl) {
+    const char* lpszArg = argv[0];
+    bool bGeometry = std::strcmp(lpszArg, "-geometry") == 0;
+    if (!bGeometry && std::strcmp(lpszArg, "-xrm") != 0)
+        return 0;
+    if (nLeft < 2) {
+        SetError(pcl, bGeometry ? "a place +X+Y or -X-Y must follow" : "a resource must follow",
+                 lpszArg);
+        return 1;
+    }
+    if (bGeometry)
+        ParseGeometry(argv[1], pcl);
+    else
+        AddResource(argv[1], pcl);
+    return 2;
 }
 
 // The value of an option NAME that takes one: "NAME VALUE" or "NAME=VALUE". Returns how many
@@ -151,6 +246,10 @@ static int ReadRunOption(int nLeft, const char* const* argv, CommandLine* pcl) {
 void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl) {
     pcl->nAction = CMD_RUN;
     pcl->lpszDisplay = nullptr;
+    pcl->bPlaced = false;
+    pcl->xPlace = pcl->yPlace = 0;
+    pcl->fPlace = 0;
+    pcl->nResources = 0;
     pcl->nClock = CLOCK_MS;
     pcl->bPrint = false;
     pcl->lRevolutions = 0;
@@ -158,12 +257,16 @@ void ParseCommandLine(int argc, const char* const* argv, CommandLine* pcl) {
     pcl->szError[0] = '\0';
     for (int i = 1; i < argc && pcl->nAction == CMD_RUN;) {
         const char* lpszArg = argv[i];
-        if (std::strcmp(lpszArg, "--help") == 0) {
+        if (std::strcmp(lpszArg, "--help") == 0 || std::strcmp(lpszArg, "-help") == 0) {
             pcl->nAction = CMD_HELP;
-        } else if (std::strcmp(lpszArg, "--version") == 0) {
+        } else if (std::strcmp(lpszArg, "--version") == 0 ||
+                   std::strcmp(lpszArg, "-version") == 0) {
             pcl->nAction = CMD_VERSION;
         } else if (int nUsed = ReadDisplayOption(argc - i, argv + i, pcl)) {
             i += nUsed;
+            continue;
+        } else if (int nXUsed = ReadXOption(argc - i, argv + i, pcl)) {
+            i += nXUsed;
             continue;
         } else if (int nRunUsed = ReadRunOption(argc - i, argv + i, pcl)) {
             i += nRunUsed;

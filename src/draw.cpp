@@ -5,7 +5,6 @@
 #include "torvane.h"
 
 HBITMAP hbmFrame = 0;
-DWORD dwTicksPerMs = 1;
 
 // The bitmap is made compatible with the picture's own context: one compatible with the
 // off-screen context would be monochrome.
@@ -60,8 +59,13 @@ static void GdiCloseFrame(void* pContext) {
     ReleaseDC(GetDlgItem(pRev->hwndMain, IDC_PICTURE), pRev->hdcPicture);
 }
 
-static DWORD GdiGetTicks(void*) {
-    return dwTicksPerMs == 1 ? GetTickCount() : DWORD(PlatformMicroseconds());
+static DWORD GdiGetTickCount(void*) {
+    return GetTickCount();
+}
+
+// The microsecond clock's low 32 bits: a frame's difference wraps right, as the counter's does.
+static DWORD GdiGetMicroseconds(void*) {
+    return DWORD(PlatformMicroseconds());
 }
 
 static void GdiDrawFrame(void* pContext, std::int16_t phase, std::int16_t i) {
@@ -74,36 +78,42 @@ static void GdiCopyFrame(void* pContext) {
     BitBlt(pRev->hdcPicture, 0, 0, cxPicture, cyPicture, pRev->hdcMem, 0, 0, SRCCOPY);
 }
 
-void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps) {
+void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, DWORD dwTicksPerMs,
+                       RevolutionOps* pOps) {
     *pRev = GdiRevolution{};
     pRev->hwndMain = hwndMain;
-    *pOps = RevolutionOps{pRev,          GdiPumpMessage, GdiIsQuitting, GdiOpenFrame,
-                          GdiCloseFrame, GdiGetTicks,    GdiDrawFrame,  GdiCopyFrame};
+    *pOps = RevolutionOps{pRev,          GdiPumpMessage,
+                          GdiIsQuitting, GdiOpenFrame,
+                          GdiCloseFrame, dwTicksPerMs == 1 ? GdiGetTickCount : GdiGetMicroseconds,
+                          GdiDrawFrame,  GdiCopyFrame};
 }
 
-// The timed ticks of the latest revolution, for the run's totals.
-static unsigned long long qwRevolutionTicks = 0;
-
-double RunRevolution(HWND hwndMain) {
+double RunRevolution(HWND hwndMain, DWORD dwTicksPerMs, unsigned long long* pqwElapsed) {
     GdiRevolution rev;
     RevolutionOps ops;
-    BindRevolutionOps(&rev, hwndMain, &ops);
-    return TimeRevolutionIn(&ops, double(dwTicksPerMs), &qwRevolutionTicks);
+    BindRevolutionOps(&rev, hwndMain, dwTicksPerMs, &ops);
+    return TimeRevolutionIn(&ops, double(dwTicksPerMs), pqwElapsed);
 }
 
-// A revolution during which the process was stopped and continued has the stop inside its
-// timed stretches: it is dropped as a revolution cut short is, and changes nothing.
+// The revolution is timed by the run's clock, as the start-up set it in the run's totals. One
+// during which the process was stopped and continued has the stop inside its timed stretches:
+// it is dropped as a revolution cut short is, and changes nothing.
 void MeasureStep(HWND hwndMain) {
-    StartRecording();
     UINT nResumed = PlatformResumeCount();
-    double dSpeed = RunRevolution(hwndMain);
+    HWND hwndPicture = GetDlgItem(hwndMain, IDC_PICTURE);
+    UINT nUnobscured = PlatformUnobscuredSince(hwndPicture);
+    unsigned long long qwElapsed;
+    double dSpeed = RunRevolution(hwndMain, DWORD(rtTotals.dTicksPerMs), &qwElapsed);
     if (PlatformResumeCount() != nResumed)
         return;
     ReadoutUpdate update;
     UpdateReadoutStats(&rsStats, dSpeed, bQuitting, &update);
     if (bQuitting)
         return; // the window may be gone: nothing more is counted or shown
-    CountRevolution(&rtTotals, qwRevolutionTicks);
+    // A picture partly covered or off the screen shows less than is drawn, and the server may
+    // leave out what it does not show: such a revolution is not one of the screen's whole work.
+    BOOL bSeenWhole = nUnobscured != 0 && PlatformUnobscuredSince(hwndPicture) == nUnobscured;
+    CountRevolution(&rtTotals, qwElapsed, bSeenWhole);
     for (int n = 0; n < update.nTexts; ++n) {
         SetWindowText(GetDlgItem(hwndMain, update.text[n].idControl), update.text[n].szText);
         NoteReadout(&rtTotals, update.text[n].idControl, update.text[n].szText);

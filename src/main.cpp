@@ -19,6 +19,7 @@ static HBRUSH OnCtlColor(HWND hwnd, HDC hdc, HWND hwndChild, WORD nCtlType);
 static void OnCommand(HWND hwnd, WPARAM id, HWND hwndCtl, WORD wNotify);
 static void OnClose(HWND hwnd);
 static void OnDestroy(HWND hwnd);
+static void OnTimer(HWND hwnd, WPARAM idTimer);
 static void PaintPanel(HWND hwnd);
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -33,6 +34,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         OnCommand(hwnd, wParam, HWND(LOWORD(DWORD(lParam))), HIWORD(DWORD(lParam)));
         return 0;
+    case WM_TIMER: OnTimer(hwnd, wParam); return 0;
     default: return DefDlgProc(hwnd, msg, wParam, lParam);
     }
 }
@@ -89,6 +91,13 @@ static void OnDestroy(HWND) {
     PostQuitMessage(0);
 }
 
+// The record's timer: a tick line or the end of a timed run is due, also while the About box
+// holds the measurement.
+static void OnTimer(HWND hwnd, WPARAM idTimer) {
+    if (idTimer == IDT_RECORD)
+        RecordTimer(hwnd);
+}
+
 // The five frames, drawn whole on every paint: the raised edge of the client area, the sunken
 // well of the picture and one around each readout.
 static void PaintPanel(HWND hwnd) {
@@ -136,6 +145,7 @@ int WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, const char*, int nCmdS
     }
     PlatformCloseOnSignals(hwndMain); // Ctrl+C and SIGTERM close the window like its frame does
     ShowWindow(hwndMain, nCmdShow);
+    StartRecording(hwndMain); // the limits hold from here, whatever window is open
 
     for (;;) {
         if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // DRAW, pure half: the readout statistics and their texts. UpdateReadoutStats is one
 // measurement step's bookkeeping (the running sum, the runs of ten, the fastest speed) and names
-// the readouts to rewrite; FormatReadout makes the "%4.1f" text with the readouts' rounding rule.
+// the readouts to rewrite; FormatReadout makes the text: "%4.1f" with the readouts' rounding
+// rule, and for the fine clock's speeds beyond 99999.9 rpm shorter forms that fit the well.
 // Nothing here talks to a window.
 #include "torvane.h"
 
@@ -13,57 +14,74 @@
 ReadoutStats rsStats;
 
 #define REVOLUTIONS_PER_AVERAGE 10
-#define MAX_READOUT_CHARS (READOUT_TEXT_SIZE - 1)
 
-// Tenths of |dValue| by the readout rule: first rounded to 16 significant decimal digits, that
-// decimal then rounded to one place with halves up. FALSE when the whole part would need more
-// than nMaxWhole digits (the text could not fit).
-static bool RoundToTenths(double dValue, int nMaxWhole, unsigned long long* pTenths) {
+// |dValue| rounded to a whole number of 10^nPlace (-1: tenths, 0: units, 3: thousands) by the
+// readout rule: first rounded to 16 significant decimal digits, that decimal then rounded at the
+// place with halves up. FALSE when the result would need more than nMaxDigits digits.
+static bool RoundAtPlace(double dValue, int nPlace, int nMaxDigits, unsigned long long* pnRounded) {
     char szDigits[32];
     std::snprintf(szDigits, sizeof szDigits, "%.15e", std::fabs(dValue)); // d.ddd...de+XX
     int nExp = std::atoi(std::strchr(szDigits, 'e') + 1);
-    if (nExp >= nMaxWhole)
-        return false; // even unrounded, too many whole digits
+    // Digits with a place value of 10^nPlace or more; the next one decides the rounding.
+    int nKeep = nExp - nPlace + 1;
+    if (nKeep > nMaxDigits)
+        return false; // even unrounded, too many digits
     char szMantissa[17];
     szMantissa[0] = szDigits[0];
     std::memcpy(szMantissa + 1, szDigits + 2, 15);
-    // Digits with a place value of a tenth or more; the next one decides the rounding.
-    int nKeep = nExp + 2;
-    unsigned long long nTenths = 0;
-    for (int n = 0; n < nKeep; ++n) // nKeep is at most nMaxWhole + 1 < 16 here
-        nTenths = nTenths * 10 + unsigned(szMantissa[n] - '0');
+    unsigned long long nRounded = 0;
+    for (int n = 0; n < nKeep; ++n) // nKeep is at most nMaxDigits < 16 here
+        nRounded = nRounded * 10 + unsigned(szMantissa[n] - '0');
     if (nKeep >= 0 && szMantissa[nKeep] >= '5')
-        ++nTenths;
+        ++nRounded;
     unsigned long long nLimit = 1;
-    for (int n = 0; n <= nMaxWhole; ++n)
+    for (int n = 0; n < nMaxDigits; ++n)
         nLimit *= 10;
-    if (nTenths >= nLimit)
+    if (nRounded >= nLimit)
         return false; // rounding up added a digit that does not fit
-    *pTenths = nTenths;
+    *pnRounded = nRounded;
     return true;
 }
 
-// A readout text has at most 9 characters. A speed of a completed revolution always fits (at
-// most 60000.0); should anything else arrive, it is shown in a form that still fits rather than
-// cut: not-a-number and infinities as the format writes them ("nan", "inf"), and values of 10
-// million or more (or -1 million or less) in exponent form, for example "1.23e+07".
+// The forms of a readout text, tried in order until one holds the value in at most 7
+// characters, the width of "60000.0", which every readout's well holds at every resolution:
+// tenths up to 99999.9 (the "%4.1f" rule; every speed the millisecond clock yields is at most
+// 60000.0), whole rpm up to 999999, then whole thousands with a k up to 99999k. The microsecond
+// clock's fastest revolution, 1 us, is 60000000 rpm: "60000k". A sign takes one digit's place.
+struct ReadoutForm {
+    int nPlace;     // the value is rounded to a whole number of 10^nPlace
+    int nMaxDigits; // digits of that number at most, for a value without a sign
+    const char* pszSuffix;
+};
+
+static const ReadoutForm rfForms[] = {{-1, 6, ""}, {0, 6, ""}, {3, 5, "k"}};
+
+// A readout text has at most 9 characters. Values that no clock yields are still shown in a
+// form that fits the buffer rather than cut: not-a-number and infinities as the format writes
+// them ("nan", "inf"), and values beyond every form above in exponent form ("1.00e+08").
 void FormatReadout(double dValue, char* szText, int cchText) {
     if (!std::isfinite(dValue)) {
         std::snprintf(szText, std::size_t(cchText), "%4.1f", dValue);
         return;
     }
     bool bNegative = std::signbit(dValue) && dValue != 0.0;
-    unsigned long long nTenths;
-    if (!RoundToTenths(dValue, bNegative ? 6 : 7, &nTenths)) {
-        std::snprintf(szText, std::size_t(cchText), bNegative ? "%.1e" : "%.2e", dValue);
+    for (const ReadoutForm& form : rfForms) {
+        unsigned long long nRounded;
+        if (!RoundAtPlace(dValue, form.nPlace, form.nMaxDigits - (bNegative ? 1 : 0), &nRounded))
+            continue;
+        if (nRounded == 0)
+            bNegative = false; // the rule has no negative zero for values that round to 0.0
+        char szCore[32];
+        if (form.nPlace < 0)
+            std::snprintf(szCore, sizeof szCore, "%s%llu.%llu", bNegative ? "-" : "", nRounded / 10,
+                          nRounded % 10);
+        else
+            std::snprintf(szCore, sizeof szCore, "%s%llu%s", bNegative ? "-" : "", nRounded,
+                          form.pszSuffix);
+        std::snprintf(szText, std::size_t(cchText), "%4s", szCore);
         return;
     }
-    if (bNegative && nTenths == 0)
-        bNegative = false; // the rule has no negative zero for values that round to 0.0
-    char szCore[48];
-    std::snprintf(szCore, sizeof szCore, "%s%llu.%llu", bNegative ? "-" : "", nTenths / 10,
-                  nTenths % 10);
-    std::snprintf(szText, std::size_t(cchText), "%4s", szCore);
+    std::snprintf(szText, std::size_t(cchText), bNegative ? "%.1e" : "%.2e", dValue);
 }
 
 static void AddReadout(ReadoutUpdate* pUpdate, int idControl, double dValue) {

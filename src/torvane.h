@@ -118,14 +118,12 @@ struct GdiRevolution {
     MSG msg;
 };
 
-// Fills pOps with the revolution's operations on the main window's picture, as RunRevolution
-// runs them; a benchmark can run the same operations with a clock of its own.
-void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, RevolutionOps* pOps);
-double RunRevolution(HWND hwndMain);
-
-// The clock that times the frames: 1 tick a millisecond (the tick counter, the default) or
-// 1000 (the microsecond clock). Set once by the start-up code, before WinMain.
-extern DWORD dwTicksPerMs;
+// Fills pOps with the revolution's operations on the main window's picture, timed by the clock
+// of dwTicksPerMs ticks a millisecond: 1 reads the tick counter, 1000 the microsecond clock.
+void BindRevolutionOps(GdiRevolution* pRev, HWND hwndMain, DWORD dwTicksPerMs, RevolutionOps* pOps);
+// One revolution of the main window's picture timed by that clock; *pqwElapsed receives its
+// timed ticks, as TimeRevolutionIn gives them.
+double RunRevolution(HWND hwndMain, DWORD dwTicksPerMs, unsigned long long* pqwElapsed);
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: readout statistics.
@@ -153,7 +151,9 @@ struct ReadoutUpdate {
 
 extern ReadoutStats rsStats;
 
-// Formats a speed as "%4.1f" with the readouts' rounding rule; never more than 9 characters.
+// Formats a speed as "%4.1f" with the readouts' rounding rule up to 99999.9, as whole rpm up to
+// 999999 and as whole thousands with a k ("1234k") beyond: never more than 7 characters for a
+// speed either clock yields, never more than 9 for any value.
 void FormatReadout(double dValue, char* szText, int cchText);
 void UpdateReadoutStats(ReadoutStats* pStats, double dSpeed, std::int16_t bQuit,
                         ReadoutUpdate* pUpdate);
@@ -166,7 +166,9 @@ struct RunTotals {
     long lRevolutions;                    // completed revolutions counted in the statistics
     long lAtFloor;                        // of them, those timed at one tick of the clock or less
     unsigned long long qwTimedTicks;      // timed ticks of all of them
-    double dTicksPerMs;                   // the clock's ticks in a millisecond
+    long lSeenWhole;                      // of them, those during which the picture was wholly
+    unsigned long long qwSeenWholeTicks;  // visible throughout, and their timed ticks
+    double dTicksPerMs;                   // the run's clock: 1 tick a ms, or 1000 (microseconds)
     int nCpu;                             // the CPU of the latest sample; -1 before any
     int nServerCpu;                       // the X server's CPU of the latest sample; -1: unknown
     long lSamples;                        // samples in which both CPUs were known
@@ -185,25 +187,42 @@ extern RunTotals rtTotals;
 extern RunLimits rlLimits;
 
 void ResetRunTotals(RunTotals* pTotals, double dTicksPerMs);
-// Counts a completed revolution whose frames took qwElapsed ticks.
-void CountRevolution(RunTotals* pTotals, unsigned long long qwElapsed);
+// Counts a completed revolution whose frames took qwElapsed ticks; bSeenWhole: the picture was
+// wholly visible from its start to its end.
+void CountRevolution(RunTotals* pTotals, unsigned long long qwElapsed, BOOL bSeenWhole);
 // Keeps the text a readout now shows, for the record.
 void NoteReadout(RunTotals* pTotals, int idControl, const char* szText);
 // Notes where the program (nCpu) and the server (nServerCpu, -1 when unknown) ran.
 void NoteCpus(RunTotals* pTotals, int nCpu, int nServerCpu);
 // 60000 x revolutions / all timed milliseconds; 0.0 before any revolution.
 double PooledSpeed(const RunTotals* pTotals);
+// The share of the timed time (of the revolutions, while none has timed a tick) during which the
+// picture was wholly visible; -1.0 before any revolution.
+double SeenWholeShare(const RunTotals* pTotals);
 // One record line, newline included: its kind ("tick" or "end"), then the fields.
 void FormatRecord(const RunTotals* pTotals, const char* szKind, double dElapsed, char* szLine,
                   int cchLine);
+// The header line, newline included: the version, the clock (1 tick a millisecond: "ms", else
+// "us") and the display with its server, the strings quoted with \" \\ and \xHH escapes.
+#define RECORD_HEADER_SIZE 2304
+void FormatHeader(const char* szVersion, double dTicksPerMs, const PLATFORMSERVERINFO* pInfo,
+                  char* szLine, int cchLine);
 // TRUE when a limit of pLimits is reached after dElapsed seconds.
 BOOL LimitReached(const RunLimits* pLimits, const RunTotals* pTotals, double dElapsed);
 
 // The window-system half, called by MeasureStep between revolutions: the CPU samples (at most
-// one every 10 ms), the record once a second, the close once a limit is reached.
-void StartRecording(); // before every revolution; the first call starts the run's clock
+// one every 10 ms), the record once a second, the close once a limit is reached or the record
+// is lost. The record's timer (IDT_RECORD on the main window, handled by RecordTimer) brings
+// the record and the limits on time also while no revolution runs.
+#define IDT_RECORD 1
+void StartRecording(HWND hwndMain); // as the main loop begins: the run's clock starts
 void RecordStep(HWND hwndMain);
+void RecordTimer(HWND hwndMain);
+void PrintHeader(); // once the display is open, before the window is made
 void PrintRecord(const char* szKind);
+// A line of the record could not be written (or its reader has gone): nothing more is written,
+// the run closes in order and ends with status 1.
+extern std::int16_t bRecordLost;
 
 // ---------------------------------------------------------------------------------------------
 // MISC: bevel frames.

@@ -6,11 +6,32 @@
 
 // Makes the process safe to start in whatever state its parent left it: standard descriptors
 // that are closed are opened on /dev/null, before any file or socket is opened, and SIGPIPE is
-// ignored, so that a write to a lost connection is reported as its loss. Called first.
+// ignored, so that a write to a lost connection is reported as its loss, and so is SIGXFSZ, so
+// that a write past the file size limit fails with EFBIG. Called first.
 void PlatformPrepareProcess();
 // TRUE when the standard descriptor fd (0, 1 or 2) was closed at start and
 // PlatformPrepareProcess opened it on /dev/null: what is written to it reaches nobody.
 BOOL PlatformReopenedDescriptor(int fd);
+
+// What the user asked of the window system on the command line, in the manner of X programs,
+// handed to the layer before the display opens.
+//
+// The place of the main window (-geometry +X+Y): its outer top-left corner x, y pixels in from
+// the screen's left and top edges, or, with START_RIGHT and START_BOTTOM, its right edge x
+// pixels in from the screen's right edge and its bottom edge y in from the bottom (-X-Y). The
+// first top-level window without owner takes it, told to the window manager as the user's
+// choice; it keeps its own size, and as much of it as fits stays on the screen.
+#define START_RIGHT 1
+#define START_BOTTOM 2
+void PlatformSetStartPosition(int x, int y, UINT flags);
+// A resource line such as "Xft.dpi: 144" (-xrm), merged over the user's resources (the server's
+// RESOURCE_MANAGER, else ~/.Xdefaults) when the display opens. The text must live as long as the
+// process (an argument does).
+void PlatformAddResource(const char* line);
+// The command that started the program, set as WM_COMMAND on the main window: a session tool
+// lists the program by it and could start it again. The strings must live as long as the
+// process.
+void PlatformSetCommand(int argc, const char* const* argv);
 
 // Opens the display named (or $DISPLAY when name is null). FALSE, with a message on standard
 // error, when no display can be reached.

@@ -40,6 +40,18 @@ DWORD GetTickCount(); // milliseconds from a monotonic clock, wrapping at 2^32; 
                       // of every message
 // Microseconds of the same monotonic clock, for timing finer than the tick counter.
 unsigned long long PlatformMicroseconds();
-// The CPU the X server last ran on, when the connection is a local socket whose peer process
-// can be read (its /proc entry); -1 otherwise.
+// The CPU the X server last ran on, when the connection is a local socket whose other end is
+// the server's own process (not a relay, nor a process that only made the listening socket) and
+// that process can be read (its /proc entry); -1 otherwise.
 int PlatformServerCpu();
+
+// What the connection leads to, as a record of a measurement names it.
+struct PLATFORMSERVERINFO {
+    char szDisplay[256]; // the display's name as opened
+    char szVendor[256];  // the server's vendor string, as the server sent it
+    DWORD dwRelease;     // the vendor's release number
+    int cxScreen, cyScreen;
+    int nDepth; // depth of the visual the windows use
+};
+// FALSE while no display is open.
+BOOL PlatformGetServerInfo(PLATFORMSERVERINFO* pInfo);

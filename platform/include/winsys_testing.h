@@ -13,6 +13,8 @@ int TestingLiveWindows(); // windows alive now
 
 // Replaces the source of GetTickCount; nullptr restores the monotonic clock.
 void TestingSetTickSource(DWORD (*source)());
+// Replaces the source of PlatformMicroseconds, on its own; nullptr restores the monotonic clock.
+void TestingSetMicrosecondSource(unsigned long long (*source)());
 // Replaces one system colour; TestingResetSysColors restores the standard scheme.
 void TestingSetSysColor(int index, COLORREF color);
 void TestingResetSysColors();

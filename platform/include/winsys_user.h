@@ -35,6 +35,7 @@ inline constexpr UINT WM_SYSCHAR = 0x0106;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -152,6 +153,7 @@ inline const char* const IDC_ARROW = MAKEINTRESOURCE(32512);
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 using FARPROC = DLGPROC;
+using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
 
 struct WNDCLASS {
     UINT style;
@@ -217,6 +219,13 @@ BOOL IsWindow(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
+// 0 while part of the child window is hidden from the screen (covered by another window, cut by
+// its parent or the screen's edge, or not shown at all), as the server tells it; otherwise a
+// number that stays the same for as long as it stays wholly visible, so that the same answer
+// before and after a stretch of time says it was visible throughout. Right after a show, before
+// the server's word has been read, the answer is the one that word will keep if it says the
+// window was whole from the show on.
+UINT PlatformUnobscuredSince(HWND hwnd);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
@@ -249,6 +258,14 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Timers. Every elapseMs milliseconds (at least 1) the window gets WM_TIMER (wParam: the id)
+// from the queue, once no other message and no paint waits; a timer set again with the same id
+// starts its new period now. Nonzero on success. A timer procedure cannot be named: the 32-bit
+// lParam of WM_TIMER cannot carry a pointer, so SetTimer with one fails. A window's timers end
+// with it.
+UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT id);
 
 // Painting.
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);

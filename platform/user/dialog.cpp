@@ -46,11 +46,12 @@ BaseUnits measure(HFONT font) {
     return units;
 }
 
-HFONT templateFont(const DLGTEMPLATE& t) {
+// The template's font at `dpi`; 0 when it names none or none can be made.
+HFONT templateFont(const DLGTEMPLATE& t, int dpi) {
     if (!(t.style & DS_SETFONT) || !t.faceName || t.pointSize <= 0)
         return 0;
     LOGFONT lf{};
-    lf.lfHeight = std::int16_t(-mulDiv(t.pointSize, gdi::screenDpi(), 72));
+    lf.lfHeight = std::int16_t(-mulDiv(t.pointSize, dpi, 72));
     lf.lfWeight = FW_NORMAL;
     std::strncpy(lf.lfFaceName, t.faceName, LF_FACESIZE - 1);
     HFONT font = CreateFontIndirect(&lf);
@@ -71,12 +72,47 @@ HFONT templateFont(const DLGTEMPLATE& t) {
 // template at the resolution in force.
 POINT extentOnScreen(const void* layout) {
     const DLGTEMPLATE& t = *static_cast<const DLGTEMPLATE*>(layout);
-    HFONT font = templateFont(t);
+    HFONT font = templateFont(t, gdi::screenDpi());
     BaseUnits units = measure(font);
     if (font)
         DeleteObject(font);
     return POINT{std::int16_t(std::min(units.px(t.x) + units.px(t.cx), 0x7FFF)),
                  std::int16_t(std::min(units.py(t.y) + units.py(t.cy), 0x7FFF))};
+}
+
+// The font a dialog is laid out in (the dialog owns it) and its units.
+struct Layout {
+    HFONT font = 0;
+    BaseUnits units;
+};
+
+Layout layoutAt(const DLGTEMPLATE& t, int dpi) {
+    HFONT font = templateFont(t, dpi);
+    return Layout{font, measure(font)};
+}
+
+bool fitsScreen(const DLGTEMPLATE& t, const BaseUnits& units) {
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    return cx <= 0 || cy <= 0 || (units.px(t.cx) <= cx && units.py(t.cy) <= cy);
+}
+
+// A dialog is laid out at the resolution in force, to which a window without owner has already
+// been fitted. A box with an owner that would be larger than the screen there (it is larger
+// than its owner) takes its font and units at the largest resolution at which it fits, as its
+// owner did, so that all of it shows; placeOnScreen then puts it wholly on the screen.
+Layout dialogLayout(const DLGTEMPLATE& t, HWND owner) {
+    const int set = gdi::screenDpi();
+    Layout layout = layoutAt(t, set);
+    if (!owner || fitsScreen(t, layout.units))
+        return layout;
+    if (layout.font)
+        DeleteObject(layout.font);
+    return layoutAt(t, largestFittingDpi(set, [&t](int dpi) {
+                        Layout probe = layoutAt(t, dpi);
+                        if (probe.font)
+                            DeleteObject(probe.font);
+                        return fitsScreen(t, probe.units);
+                    }));
 }
 
 // The dialog's controls as the keyboard rules see them; `focus` gets the index of the one
@@ -139,8 +175,9 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
         return 0;
     if (!owner)
         fitResolutionToScreen(extentOnScreen, t);
-    HFONT font = templateFont(*t);
-    BaseUnits units = measure(font);
+    const Layout layout = dialogLayout(*t, owner);
+    const HFONT font = layout.font;
+    const BaseUnits& units = layout.units;
     int x = units.px(t->x), y = units.py(t->y);
     if (Wnd* o = lookup(topLevelOf(owner))) { // relative to the owner's client area
         POINT origin{0, 0};

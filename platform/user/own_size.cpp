@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A top-level window keeps the size its layout gave it. Another client's resize, or a window
-// manager that passes one through, is answered by asking for the window's own size again; a
-// size imposed all the same (a manager that refuses) is asked back only once, so that the two
-// never trade requests in a loop. Meanwhile the area beyond the layout shows the window's
-// background instead of whatever lay beneath.
+// A window keeps the place and size its layout gave it. Another client's resize of a top-level
+// window, or a window manager that passes one through, is answered by asking for the window's
+// own size again; a size imposed all the same (a manager that refuses) is asked back only once,
+// so that the two never trade requests in a loop. Meanwhile the area beyond the layout shows
+// the window's background instead of whatever lay beneath. A control moved or resized by
+// another client is asked back to its own place and size in the same way.
 #include "user_internal.h"
 
 #include "winsys_system.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno> // program_invocation_short_name, the name messages begin with
 #include <cstdio>
+#include <functional>
 
 namespace user {
 namespace {
@@ -30,8 +32,20 @@ BackgroundBrush backgroundOf(HWND hwnd, HDC hdc) {
 } // namespace
 
 // A layout grows with the resolution (fonts, dialog units and borders all follow it), so the
-// largest resolution that fits is found by halving the range between the smallest one taken
-// (24 dpi) and the one set. At the smallest one the window is used as it comes out.
+// largest resolution at which one fits is found by halving the range between the smallest one
+// taken (24 dpi) and `highest`, at which it does not fit.
+int largestFittingDpi(int highest, const std::function<bool(int dpi)>& fits) {
+    constexpr int kSmallest = 24;
+    int low = std::min(kSmallest, highest), high = highest; // fits at low (or low is the
+                                                            // smallest), not at high
+    while (high - low > 1) {
+        int mid = low + (high - low) / 2;
+        (fits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+// At the smallest resolution the window is used as it comes out.
 void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout) {
     const int screenCx = x11::draw::screenWidth(), screenCy = x11::draw::screenHeight();
     const int set = x11::draw::screenDpi();
@@ -39,15 +53,12 @@ void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* la
     POINT wanted = extentAt(layout);
     if (screenCx <= 0 || screenCy <= 0 || fits(wanted))
         return;
-    constexpr int kSmallest = 24;
-    int low = kSmallest, high = set; // the window fits at low (or low is the smallest), not at high
-    while (high - low > 1) {
-        int mid = low + (high - low) / 2;
-        x11::lowerResourceDpi(mid);
+    int low = largestFittingDpi(set, [&](int dpi) {
+        x11::lowerResourceDpi(dpi);
         bool ok = fits(extentAt(layout));
         x11::lowerResourceDpi(set);
-        (ok ? low : high) = mid;
-    }
+        return ok;
+    });
     x11::lowerResourceDpi(low);
     std::fprintf(stderr,
                  "%s: at %d dpi the window would be %d x %d, larger than the screen (%d x "
@@ -69,6 +80,19 @@ void keepOwnSize(HWND hwnd, int width, int height) {
     w->imposedCx = width;
     w->imposedCy = height;
     x11::window::resizeWindow(w->xid, w->clientWidth(), w->clientHeight());
+}
+
+// The server tells only of a change, so the layer's own request back is answered by no notice
+// (the X window of an empty client area is 1 x 1), and a client that redirects the dialog's
+// children and keeps its own geometry makes none either: nothing here can trade requests.
+void keepOwnPlace(HWND hwnd, int x, int y, int width, int height) {
+    Wnd* w = lookup(hwnd);
+    if (!w || w->xidGone || w->isTopLevel())
+        return;
+    const int ownX = w->x + w->border, ownY = w->y + w->border;
+    const int ownCx = std::max(w->clientWidth(), 1), ownCy = std::max(w->clientHeight(), 1);
+    if (x != ownX || y != ownY || width != ownCx || height != ownCy)
+        x11::window::moveResizeWindow(w->xid, ownX, ownY, ownCx, ownCy);
 }
 
 void paintBeyondLayout(HWND hwnd, const RECT& exposed) {

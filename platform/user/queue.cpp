@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The message queue: X events become messages (keys and mouse to the window that takes them,
 // exposure to invalid areas, the frame's close request to WM_SYSCOMMAND), and PeekMessage hands
-// out posted messages first, then input, then WM_PAINT, then WM_QUIT. Also DispatchMessage,
-// TranslateMessage and the key state; SendMessage is in send.cpp, the focus and activation in
-// focus.cpp.
-// Start at PeekMessage.
+// out posted messages first, then input, then WM_PAINT, then WM_TIMER, then WM_QUIT. Also
+// DispatchMessage, TranslateMessage and the key state, and how much of each child the screen
+// shows (PlatformUnobscuredSince); SendMessage is in send.cpp, the focus and activation in
+// focus.cpp. Start at PeekMessage.
 #include "user_internal.h"
 
+#include "x11/draw_driver.h"
 #include "x11/window_driver.h"
 
 #include "winsys_system.h"
@@ -131,6 +132,49 @@ void requestClose(HWND hwnd) {
         pushInput(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
 }
 
+// Whether all of a child is on the screen, as the server has told. Each time it is seen whole
+// again it gets a new stamp, so that a reader can tell it was whole throughout a stretch.
+unsigned g_lastSeenWhole = 0; // the latest stamp handed out
+
+unsigned newStamp() {
+    if (++g_lastSeenWhole == 0)
+        ++g_lastSeenWhole; // 0 means hidden: skipped when the count wraps
+    return g_lastSeenWhole;
+}
+
+// The server tells how much of a window it shows as it carries out the window's map. A window
+// asked about before that word has been read was given a stamp on trust (see
+// PlatformUnobscuredSince); the word keeps it only when the window was whole before the server
+// carried out anything sent after the question (the event's serial says how far it had come).
+void noteVisibility(HWND hwnd, bool unobscured, unsigned long serial) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    if (w->visibilityUntold) {
+        bool kept = unobscured && w->visibilityAskedAt != 0 && serial <= w->visibilityAskedAt;
+        w->visibilityUntold = false;
+        w->visibilityAskedAt = 0;
+        if (kept)
+            return;
+        w->unobscuredSince = 0;
+    }
+    if ((w->unobscuredSince != 0) != unobscured)
+        w->unobscuredSince = unobscured ? newStamp() : 0;
+}
+
+// An unmapped window and what it holds are hidden: the server says nothing of windows that
+// stop being viewable, only of those that become viewable again.
+void noteHidden(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->unobscuredSince = 0;
+    w->visibilityUntold = false;
+    w->visibilityAskedAt = 0;
+    for (HWND child : w->children)
+        noteHidden(child);
+}
+
 void onEvent(const x11::window::Event& ev) {
     HWND hwnd = windowOfXid(ev.window);
     Wnd* w = lookup(hwnd);
@@ -159,7 +203,9 @@ void onEvent(const x11::window::Event& ev) {
     case x11::window::EventKind::Unmapped:
         if (w)
             w->viewable = false;
+        noteHidden(hwnd);
         break;
+    case x11::window::EventKind::Visibility: noteVisibility(hwnd, ev.unobscured, ev.serial); break;
     case x11::window::EventKind::Moved:
         if (w && w->isTopLevel()) {
             w->x = ev.x;
@@ -167,6 +213,9 @@ void onEvent(const x11::window::Event& ev) {
             if (ev.width > 0 && ev.height > 0)
                 keepOwnSize(hwnd, ev.width, ev.height);
         }
+        break;
+    case x11::window::EventKind::ChildMoved:
+        keepOwnPlace(hwnd, ev.x, ev.y, ev.width, ev.height);
         break;
     case x11::window::EventKind::Focused:
         if (w && w->isTopLevel() && w->enabled())
@@ -259,9 +308,43 @@ bool keyShiftDown() {
     return (g_mods & x11::window::MOD_SHIFT) != 0;
 }
 
+void expectVisibility(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return;
+    w->unobscuredSince = 0;
+    w->visibilityUntold = true;
+    w->visibilityAskedAt = 0;
+    for (HWND child : w->children)
+        expectVisibility(child);
+}
+
 } // namespace user
 
 using namespace user;
+
+// Asked first after a show, before the server's word on it has been read, the answer is a stamp
+// given on trust, which that word keeps or takes back (noteVisibility): on a server without a
+// window manager the word is on its way, and reading it costs no wait. Asked again with still
+// no word, the question waits for the server (one round trip); a window it still says nothing
+// of is not on the screen yet (a window manager holds its map back) and is hidden until told.
+UINT PlatformUnobscuredSince(HWND hwnd) {
+    Wnd* w = lookup(hwnd);
+    if (!w)
+        return 0;
+    if (w->visibilityUntold && w->visibilityAskedAt == 0) {
+        w->visibilityAskedAt = x11::window::lastRequestSent();
+        w->unobscuredSince = newStamp();
+    } else if (w->visibilityUntold) {
+        x11::draw::sync();
+        readEvents();
+        if (!(w = lookup(hwnd)))
+            return 0;
+        if (w->visibilityUntold)
+            noteHidden(hwnd);
+    }
+    return w->unobscuredSince;
+}
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     if (!msg)
@@ -272,6 +355,8 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         return TRUE;
     if (findPaint(msg, hwnd, first, last))
         return TRUE; // stays until the window is validated
+    if (takeTimer(msg, hwnd, first, last, rm))
+        return TRUE;
     // The quit message is only made when there is one: the clock is read for its time alone.
     if (!g_quit || hwnd != 0)
         return FALSE;
@@ -289,7 +374,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
     if (!msg)
         return FALSE;
     while (!PeekMessage(msg, hwnd, first, last, PM_REMOVE))
-        x11::window::waitForEvents(-1);
+        x11::window::waitForEvents(msUntilTimer(hwnd, first, last));
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include "winsys_system.h"
 #include "winsys_testing.h"
 #include "x11/draw_driver.h"
+#include "x11/server.h"
 
 #include <array>
 #include <cmath>
@@ -47,6 +48,7 @@ constexpr std::array<COLORREF, kColorCount> kStandardColors = {
 
 std::array<COLORREF, kColorCount> g_colors = kStandardColors;
 DWORD (*g_tickSource)() = nullptr;
+unsigned long long (*g_microsecondSource)() = nullptr;
 int g_borderOverride = 0;
 
 std::uint64_t monotonicMicroseconds() {
@@ -56,14 +58,15 @@ std::uint64_t monotonicMicroseconds() {
 }
 
 // The /proc entry of the server's process, opened once and read again from its start for each
-// sample; -1 when there is none to read (a remote server, a peer the kernel does not name).
+// sample; -1 when there is none to read (a remote server, a relay or a launcher at the other end
+// of the socket, a peer the kernel does not name).
 int g_serverStat = -2; // -2: not looked for yet
 
 int serverStatFile() {
     if (g_serverStat != -2)
         return g_serverStat;
     g_serverStat = -1;
-    int pid = x11::draw::serverPid();
+    int pid = x11::serverPid();
     if (pid > 0) {
         char path[32];
         std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
@@ -122,7 +125,20 @@ DWORD GetTickCount() {
 }
 
 unsigned long long PlatformMicroseconds() {
-    return monotonicMicroseconds();
+    return g_microsecondSource ? g_microsecondSource() : monotonicMicroseconds();
+}
+
+BOOL PlatformGetServerInfo(PLATFORMSERVERINFO* pInfo) {
+    x11::ServerIdentity id{};
+    if (!pInfo || !x11::serverIdentity(&id))
+        return FALSE;
+    std::snprintf(pInfo->szDisplay, sizeof pInfo->szDisplay, "%s", id.display ? id.display : "");
+    std::snprintf(pInfo->szVendor, sizeof pInfo->szVendor, "%s", id.vendor ? id.vendor : "");
+    pInfo->dwRelease = id.release;
+    pInfo->cxScreen = x11::draw::screenWidth();
+    pInfo->cyScreen = x11::draw::screenHeight();
+    pInfo->nDepth = x11::draw::screenDepth();
+    return TRUE;
 }
 
 int PlatformServerCpu() {
@@ -139,6 +155,10 @@ int PlatformServerCpu() {
 
 void TestingSetTickSource(DWORD (*source)()) {
     g_tickSource = source;
+}
+
+void TestingSetMicrosecondSource(unsigned long long (*source)()) {
+    g_microsecondSource = source;
 }
 
 void TestingSetSysColor(int index, COLORREF color) {

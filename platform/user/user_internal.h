@@ -8,6 +8,7 @@
 #include "x11/xid.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,12 +53,18 @@ struct Wnd {
     bool viewable = false; // the X window is mapped (top-level windows)
     bool xidGone = false;  // another client destroyed the X window (or its top-level one)
     int imposedCx = 0, imposedCy = 0; // a size from outside, already asked back (top-level)
+    int userPlace = -1; // top-level: the START_* edges of the place the user gave it; -1: none
     std::vector<BYTE> extra;
     bool hasInvalid = false;
     bool erase = false;
     RECT invalid{};
-    std::vector<HWND> children; // in creation order, which is the dialog's tab order
-    HWND lastFocus = 0;         // top-level windows: where the focus was inside it
+    // How much of the X window the screen shows (children; queue.cpp).
+    unsigned unobscuredSince = 0;        // 0 while part of it is hidden, else the stamp of the
+                                         // moment it was last seen whole
+    bool visibilityUntold = true;        // shown by the layer, and the server has not told since
+    unsigned long visibilityAskedAt = 0; // while untold: the last request sent when first asked
+    std::vector<HWND> children;          // in creation order, which is the dialog's tab order
+    HWND lastFocus = 0;                  // top-level windows: where the focus was inside it
     // Dialogs.
     bool isDialog = false;
     HFONT font = 0;
@@ -161,7 +168,17 @@ BackgroundBrush classBackground(HBRUSH background, int sysColor);
 // The answer of `to` to WM_CTLCOLOR for `from` of `type`: a brush, or 0 for the default.
 HBRUSH askColor(HWND to, HDC hdc, HWND from, WORD type);
 
+// Timers (timers.cpp). takeTimer: a WM_TIMER for a timer due now that matches the filter (as
+// PeekMessage's), starting its next period when `remove`. msUntilTimer: milliseconds until the
+// next such timer falls due, 0 when one is due, -1 when there is none.
+bool takeTimer(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove);
+int msUntilTimer(HWND hwnd, UINT first, UINT last);
+void killTimersOf(HWND hwnd);
+
 bool keyShiftDown(); // queue.cpp: Shift as of the last key message removed from the queue
+// queue.cpp: the window and what it holds are being shown: the server will tell how much of
+// them it shows.
+void expectVisibility(HWND hwnd);
 
 // Signals (signals.cpp). True once after a termination signal, with the window it should close, as
 // soon as that window is enabled; until then the modal box that keeps it disabled is asked to end
@@ -171,6 +188,9 @@ bool takeCloseSignal(HWND* target);
 // Own size (own_size.cpp). A top-level window's X window has been configured to width x height:
 // a size the layer did not ask for is asked back, once for each size imposed.
 void keepOwnSize(HWND hwnd, int width, int height);
+// A child's X window is at x, y in its parent with width x height: a place or size the layer did
+// not ask for is asked back.
+void keepOwnPlace(HWND hwnd, int x, int y, int width, int height);
 // Paints the part of an exposed area of a top-level window that lies beyond its layout (while
 // it has a size imposed from outside) in the window's background.
 void paintBeyondLayout(HWND hwnd, const RECT& exposed);
@@ -178,6 +198,13 @@ void paintBeyondLayout(HWND hwnd, const RECT& exposed);
 // window on the screen, laid out at the resolution in force) lies beyond the screen, the
 // resolution is lowered to the largest at which the window fits, with one line saying so.
 void fitResolutionToScreen(POINT (*extentAt)(const void* layout), const void* layout);
+// The largest resolution from 24 dpi up to `highest` (where a layout does not fit) at which
+// `fits` holds; 24 when it holds at none.
+int largestFittingDpi(int highest, const std::function<bool(int dpi)>& fits);
+
+// The user's place for the main window (start_options.cpp): the first top-level window without
+// owner, its size known, takes it into x and y and userPlace.
+void placeAsAsked(Wnd* w);
 
 // Dialog manager (dialog.cpp).
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include "gdi/gdi_internal.h"
 #include "user_internal.h"
 
+#include "winsys_display.h"
 #include "winsys_system.h"
 #include "x11/window_driver.h"
 
@@ -24,6 +25,9 @@ void sendTopLevelHints(Wnd* w) {
     Wnd* owner = lookup(w->owner);
     h.transientFor = owner ? owner->xid : 0;
     h.modal = w->modal;
+    h.userPlaced = w->userPlace >= 0;
+    h.fromRight = h.userPlaced && (w->userPlace & START_RIGHT);
+    h.fromBottom = h.userPlaced && (w->userPlace & START_BOTTOM);
     x11::window::setTopLevelHints(w->xid, h);
     const std::uint32_t* argb = nullptr;
     int iw = 0, ih = 0;
@@ -72,6 +76,7 @@ void releaseWindow(HWND hwnd) {
             invalidateBorder(w);
     }
     forgetWindow(hwnd);
+    killTimersOf(hwnd);
     if (w->ownsFont && w->font)
         DeleteObject(w->font);
     gdi::windowGone(w->xid); // a context still open on it must not name it any more
@@ -122,6 +127,8 @@ HWND createWindow(const CreateParams& p) {
     w->font = p.font;
     if (cls->ownSize)
         cls->ownSize(w);
+    if (!child && !w->owner)
+        placeAsAsked(w);
     w->xid = x11::window::createWindow(parent ? parent->xid : 0, w->x + w->border, w->y + w->border,
                                        w->clientWidth(), w->clientHeight());
     mapXid(w->xid, self);
@@ -165,6 +172,7 @@ void showWindowNow(HWND hwnd, bool show, bool iconic) {
     invalidateBorder(w);
     if (show) {
         invalidateTree(hwnd); // what becomes visible is painted, parents first
+        expectVisibility(hwnd);
         if (iconic)
             x11::window::iconifyWindow(w->xid); // maps it iconic when it was not mapped yet
         else

@@ -12,8 +12,6 @@
 #include <X11/Xutil.h>
 #include <cmath>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 namespace x11::draw {
 namespace {
@@ -241,23 +239,6 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {
     *pixel = std::uint32_t(XGetPixel(req.image, 0, 0));
     XDestroyImage(req.image);
     return true;
-}
-
-int serverPid() {
-    Display* dpy = display();
-    if (!dpy)
-        return 0;
-    int fd = ConnectionNumber(dpy);
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.ss_family != AF_UNIX)
-        return 0; // a TCP connection: the server may be on another machine
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
-        return 0;
-    return int(peer.pid);
 }
 
 // A round trip is owed only while some request has gone out since the server last answered:

@@ -73,9 +73,6 @@ void copyPlane(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int heigh
 bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel); // one round trip; false
                                                                  // outside the drawable
 
-// --- The server's process ------------------------------------------------------------------
-int serverPid(); // the pid of the peer of a local (Unix socket) connection; 0 when not known
-
 // --- Completion ---------------------------------------------------------------------------
 void sync();  // the server has processed every request sent so far (one round trip, if any is owed)
 void flush(); // every request made so far is sent; nothing waits for the server

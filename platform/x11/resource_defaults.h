@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The user's X resources (the server's RESOURCE_MANAGER, else ~/.Xdefaults), read once per
-// connection, and the one value the layer takes from them: the screen's resolution.
+// The user's X resources (the server's RESOURCE_MANAGER, else ~/.Xdefaults) with the lines of
+// the command line over them, read once per connection, and the one value the layer takes from
+// them: the screen's resolution.
 #pragma once
 
 #include <X11/Xlib.h>
 
 namespace x11 {
 
-// Reads the resources of a connection just opened and keeps Xft.dpi; false when there are
-// none at all (no RESOURCE_MANAGER on the server and no ~/.Xdefaults).
+// Keeps a resource line of the command line (a string that lives as long as the process), to be
+// merged over the user's resources of every connection opened from now on.
+void addResourceLine(const char* line);
+// Reads the resources of a connection just opened, merges the command line's lines over them,
+// and keeps Xft.dpi; false when there are none at all (no RESOURCE_MANAGER on the server, no
+// ~/.Xdefaults and no lines of the command line).
 bool readResourceDefaults(Display* dpy);
 // Forgets what readResourceDefaults read, after the connection has closed.
 void releaseResourceDefaults();

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace x11::window {
@@ -24,7 +25,10 @@ namespace {
 
 Cursor g_arrow = 0;
 Display* g_arrowOwner = nullptr;
-int g_wakeFd = -1; // see wakeOn
+int g_wakeFd = -1;                     // see wakeOn
+std::unordered_set<Window> g_children; // the child windows made and not yet destroyed
+// The program's command line for WM_COMMAND; Xlib takes it as writable strings, and only reads.
+std::vector<char*> g_command;
 
 Cursor arrowCursor() {
     if (g_arrowOwner != display()) {
@@ -39,13 +43,14 @@ unsigned clampSize(int v) {
 }
 
 // Top-level windows take keys, focus, structure changes and the pointer's entry (their cursor);
-// children what is drawn or clicked in them, so keys propagate to their top-level window, and
-// their structure changes, so that their destruction by another client is heard of.
+// children what is drawn or clicked in them, so keys propagate to their top-level window, their
+// structure changes, so that their destruction by another client is heard of, and whether
+// anything hides part of them (a picture that is covered shows less than is drawn).
 constexpr long kTopLevelEvents = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                                  ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
                                  FocusChangeMask | EnterWindowMask;
-constexpr long kChildEvents =
-    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+constexpr long kChildEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                              PointerMotionMask | StructureNotifyMask | VisibilityChangeMask;
 
 // WM_CLASS: one fixed name and class, whatever the executable is called, so that the desktop
 // entry's StartupWMClass and the user's X resources find the program under a copy's name too.
@@ -79,6 +84,8 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
         Atom del = atoms().wmDeleteWindow;
         XSetWMProtocols(dpy, w, &del, 1);
         setClassHint(w);
+    } else {
+        g_children.insert(w);
     }
     noteWindow(w, true);
     return Id(w);
@@ -87,6 +94,7 @@ Id createWindow(Id parent, int x, int y, int width, int height) {
 // A window another client destroyed stays known as the layer's until the server has got past
 // the requests sent so far: their errors may still be on their way, and are not faults.
 void destroyWindow(Id window, bool alreadyGone) {
+    g_children.erase(Window(window));
     if (alreadyGone) {
         noteReleased(Window(window));
         return;
@@ -192,7 +200,11 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
     XSizeHints size{};
     // The place is the program's own choice (PPosition), which a window manager may overrule;
     // USPosition would claim the user asked for it and stack every instance on the same spot.
-    size.flags = PPosition | PMinSize | PMaxSize;
+    // Where the user did ask (-geometry) it is USPosition, with the gravity of the corner the
+    // place counts from, so that a manager puts that corner of its frame there.
+    size.flags = (h.userPlaced ? USPosition | PWinGravity : PPosition) | PMinSize | PMaxSize;
+    size.win_gravity = h.fromRight ? (h.fromBottom ? SouthEastGravity : NorthEastGravity)
+                                   : (h.fromBottom ? SouthWestGravity : NorthWestGravity);
     size.x = h.x;
     size.y = h.y;
     size.min_width = size.max_width = int(clampSize(h.width));
@@ -223,6 +235,9 @@ void setTopLevelHints(Id id, const TopLevelHints& h) {
         XSetWMClientMachine(dpy, w, &machine);
     }
 
+    if (!h.transientFor && !g_command.empty())
+        XSetCommand(dpy, w, g_command.data(), int(g_command.size()));
+
     Atom type = h.transientFor ? a.typeDialog : a.typeNormal;
     setAtomProperty(w, a.netWmWindowType, &type, 1);
     if (h.transientFor)
@@ -249,6 +264,16 @@ void setIcon(Id window, const std::uint32_t* argb, int width, int height) {
 
 Id rootWindow() {
     return Id(x11::rootWindow());
+}
+
+bool isChildWindow(Id window) {
+    return g_children.count(Window(window)) != 0;
+}
+
+void setCommand(int argc, const char* const* argv) {
+    g_command.clear();
+    for (int i = 0; i < argc && argv && argv[i]; ++i)
+        g_command.push_back(const_cast<char*>(argv[i]));
 }
 
 void wakeOn(int fd) {

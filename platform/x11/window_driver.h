@@ -18,6 +18,8 @@ struct TopLevelHints {
     bool canMinimize;  // _MOTIF_WM_HINTS: minimise among the functions
     Id transientFor;   // WM_TRANSIENT_FOR and a dialog window type when not 0
     bool modal;        // _NET_WM_STATE_MODAL
+    bool userPlaced;   // x, y is the user's choice (USPosition), not the program's (PPosition)
+    bool fromRight, fromBottom; // the edges the user's place counts from: the window's gravity
 };
 
 // One X event in the terms the window half needs. (The names avoid Xlib's macros: None,
@@ -35,8 +37,11 @@ enum class EventKind {
     Unmapped,     // `window` was unmapped (iconified by the window manager, or hidden)
     Moved,        // x, y: a top-level window's client area moved on the screen; width, height:
                   // the size it has now (0 when the event does not tell)
+    ChildMoved,   // x, y (relative to the parent), width, height: a child window's place and
+                  // size as the server has them now
     Focused,      // the X input focus arrived at a top-level window
     Destroyed,    // another client destroyed the top-level `window` (and with it its children)
+    Visibility,   // unobscured: whether all of the child `window` is on the screen, uncovered
 };
 
 inline constexpr unsigned MOD_SHIFT = 1;
@@ -54,7 +59,9 @@ struct Event {
     unsigned mods = 0;    // MOD_* held when the event happened
     unsigned button = 0;  // 1 = left, 2 = middle, 3 = right
     bool repeat = false;
-    std::uint32_t time = 0; // server time in milliseconds
+    bool unobscured = false;
+    unsigned long serial = 0; // Visibility: the last of our requests the server had carried out
+    std::uint32_t time = 0;   // server time in milliseconds
 };
 
 // Creates an X window without a border: a top-level one (parent 0) at screen position x, y, or
@@ -76,7 +83,8 @@ void iconifyWindow(Id window);
 void moveResizeWindow(Id window, int x, int y, int width, int height);
 // Resizes only, leaving the place to the window manager.
 void resizeWindow(Id window, int width, int height);
-// Sets every window-manager property of a top-level window; call before the first map.
+// Sets every window-manager property of a top-level window; call before the first map. A window
+// without owner also gets WM_COMMAND, when the command has been given (PlatformSetCommand).
 void setTopLevelHints(Id window, const TopLevelHints& hints);
 // Replaces the title of a top-level window (_NET_WM_NAME and WM_NAME, for window managers of
 // either kind).
@@ -94,7 +102,14 @@ void pointerEntered(Id window);
 
 // The root window. (The screen's size and resolution are the drawing half's: draw_driver.h.)
 Id rootWindow();
+// Whether `window` is a child window made by createWindow and not destroyed since (event
+// reading asks this; the window half need not).
+bool isChildWindow(Id window);
+// Keeps the program's command line (strings that live as long as the process) for WM_COMMAND.
+void setCommand(int argc, const char* const* argv);
 
+// The serial number of the latest request made (0 while none has been).
+unsigned long lastRequestSent();
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);

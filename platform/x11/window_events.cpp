@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // X events into the plain records of window_driver.h: one translator per X event type in a
-// table (ReparentNotify and ConfigureNotify both become the client area's screen position), the
-// keysym to virtual-key mapping, auto-repeat detection, and focus requests with the FocusIn events
-// they cause. Start at nextEvent.
+// table (ReparentNotify and ConfigureNotify both become a top-level client area's screen
+// position; a child's ConfigureNotify its place in its parent), the keysym to virtual-key
+// mapping, auto-repeat detection, and focus requests with the FocusIn events they cause. Start at
+// nextEvent.
 #include "x11/window_driver.h"
 
 #include "winsys_user.h"
@@ -265,12 +266,28 @@ bool askRootPosition(Window window, Event* out) {
     return true;
 }
 
+// A child's real configure says where it is in its parent's client area, which is all the
+// window half needs; a sent one says nothing.
+bool translateChildConfigure(const XConfigureEvent& c, Event* out) {
+    if (c.send_event)
+        return false;
+    out->kind = EventKind::ChildMoved;
+    out->window = Id(c.window);
+    out->x = c.x;
+    out->y = c.y;
+    out->width = c.width;
+    out->height = c.height;
+    return true;
+}
+
 // A real configure is relative to the parent, which is a frame once a window manager has
 // reparented the window: the server is asked where the client area is. A configure another
 // client sent (a window manager's notice of a move, or anyone's) says nothing the layer takes
 // on trust: it only has the server asked for the place, and its size is not used.
 bool translateConfigure(XEvent& ev, Event* out) {
     XConfigureEvent& c = ev.xconfigure;
+    if (isChildWindow(Id(c.window)))
+        return translateChildConfigure(c, out);
     if (!askRootPosition(c.window, out))
         return false;
     if (!c.send_event) {
@@ -311,6 +328,18 @@ bool translateDestroy(XEvent& ev, Event* out) {
     return true;
 }
 
+// How much of a child the screen shows, as the server sees it: covered by another window, cut
+// by its parent or the screen's edge, or not. Only the server's own word counts.
+bool translateVisibility(XEvent& ev, Event* out) {
+    if (ev.xvisibility.send_event)
+        return false;
+    out->kind = EventKind::Visibility;
+    out->window = Id(ev.xvisibility.window);
+    out->unobscured = ev.xvisibility.state == VisibilityUnobscured;
+    out->serial = ev.xvisibility.serial;
+    return true;
+}
+
 // The keyboard map changed (another layout): Xlib's copy of it is read again, and so are the
 // key names.
 bool translateMapping(XEvent& ev, Event*) {
@@ -339,6 +368,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
     t[EnterNotify] = translateEnter;
     t[DestroyNotify] = translateDestroy;
     t[MappingNotify] = translateMapping;
+    t[VisibilityNotify] = translateVisibility;
     return t;
 }();
 
@@ -368,6 +398,11 @@ int eventsWaiting(Display* dpy) {
 }
 
 } // namespace
+
+unsigned long lastRequestSent() {
+    Display* dpy = display();
+    return dpy ? NextRequest(dpy) - 1 : 0;
+}
 
 bool nextEvent(Event* out) {
     Display* dpy = display();

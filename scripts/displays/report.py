@@ -19,7 +19,9 @@ import sys
 
 # The keys of the program's --print lines, in their order.
 PRINT_KEYS = ["elapsed", "current", "average", "fastest", "pooled", "floor", "revolutions",
-              "cpu", "server_cpu", "shared"]
+              "cpu", "server_cpu", "shared", "visible"]
+# A readout's text: rpm with one decimal, whole rpm, or whole thousands with a k.
+READOUT = re.compile(r"[0-9]+(\.[0-9]|k)?")
 # How far above the round-trip bound the program's pooled speed may read (the round trip and
 # the program are timed one after the other, not at once), and how far below it a delayed link
 # may read, where the link's round trip is the whole frame but for the drawing.
@@ -45,10 +47,12 @@ def parse_record(line):
     values = {}
     try:
         for k, v in raw.items():
-            if v == "-" and k in ("current", "average", "fastest", "server_cpu", "shared"):
+            if v == "-" and k in ("current", "average", "fastest", "server_cpu", "shared",
+                                  "visible"):
                 values[k] = None
             elif k in ("current", "average", "fastest"):
-                float(v)
+                if not READOUT.fullmatch(v):
+                    raise ValueError(v)
                 values[k] = v
             elif k in ("revolutions", "cpu", "server_cpu"):
                 values[k] = int(v)
@@ -61,11 +65,15 @@ def parse_record(line):
 
 def parse_print(text):
     """The program's standard output under --print: the end line's values and the number of
-    tick lines. Raises PrintError when a line is not of the format or the end line is missing
-    or not last."""
+    tick lines. Raises PrintError when a line is not of the format, the header line is not
+    first, or the end line is missing or not last."""
     ticks, end = 0, None
-    for line in text.splitlines():
+    for n, line in enumerate(text.splitlines()):
         if not line.strip():
+            continue
+        if line.startswith("header "):
+            if n != 0:
+                raise PrintError("a header line after the first line")
             continue
         if end is not None:
             raise PrintError("a line after the end line")

@@ -247,3 +247,41 @@ TEST(AboutCycles, TheMainWindowDestroyedByAnotherClientReleasesEverything) {
     EXPECT_TRUE(PlatformLostWindow());
     EXPECT_EQ(Counts::now(), empty);
 }
+
+// A limit of the run that falls while the About box is open: the record's timer comes inside
+// the box's own loop, the box ends as its "OK" ends it (its brush freed) and goes before the
+// main window, whose close follows from the queue. The run's clock starts here, once for this
+// process, so this stays the only test that starts it.
+TEST(AboutCycles, ALimitFallingWhileTheBoxIsOpenEndsTheBoxThenTheWindow) {
+    SetResourceTable(kInstance, g_Resources, g_nResources);
+    WNDCLASS wc;
+    FillMainClass(&wc, kInstance);
+    RegisterClass(&wc); // the class may be there from the tests above
+    const Counts empty = Counts::now();
+    HWND hwndMain = CreateDialog(kInstance, "Torvane", 0, nullptr);
+    ASSERT_NE(hwndMain, 0);
+    pumpAll();
+
+    const double kSeconds = 0.3;
+    rlLimits = RunLimits{0, 0, kSeconds};
+    const unsigned long long qwStart = PlatformMicroseconds();
+    StartRecording(hwndMain);
+    SendMessage(hwndMain, WM_COMMAND, IDC_ABOUT, 0); // returns once the box has ended
+    const double dOpen = double(PlatformMicroseconds() - qwStart) / 1e6;
+    EXPECT_GE(dOpen, kSeconds) << "the box ended before the limit";
+    EXPECT_EQ(hbrAbout, 0) << "the box did not end through its OK";
+    EXPECT_EQ(hwndAbout, 0);
+    EXPECT_TRUE(IsWindow(hwndMain)) << "the main window went before the box";
+    EXPECT_TRUE(IsWindowEnabled(hwndMain));
+
+    MSG msg{};
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    EXPECT_EQ(msg.message, UINT(WM_QUIT));
+    EXPECT_EQ(bQuitting, 1);
+    EXPECT_FALSE(IsWindow(hwndMain));
+    EXPECT_EQ(Counts::now(), empty);
+    rlLimits = RunLimits{};
+}

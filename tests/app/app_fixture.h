@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The built program run on a test X server and watched from outside: its main window and
-// controls found by name and place, its readout writes counted, its X resources and memory
-// read, and the About box opened and closed with real keys.
+// controls found by name and place, its revolutions counted by its own printed record, its X
+// resources and memory read, and the About box opened and closed with real keys.
 #pragma once
 
 #include <gtest/gtest.h> // before any X header: Xlib defines Bool and Status as macros
@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -33,13 +34,18 @@ inline void sleepFor(double seconds) {
     nanosleep(&t, nullptr);
 }
 
+// The program runs with `options` and --print, its record read through a pipe, unless its
+// standard output is among the descriptors closed at its start; it then has no count of
+// revolutions.
 class Program {
   public:
     explicit Program(const std::string& display = testsupport::displayName(),
                      const std::vector<std::string>& env = {},
-                     const std::vector<int>& closedDescriptors = {})
-        : process_({TORVANE_EXE}, display, env, closedDescriptors),
-          x_(std::make_unique<testsupport::XClient>(display.c_str())) {}
+                     const std::vector<int>& closedDescriptors = {},
+                     const std::vector<std::string>& options = {})
+        : process_(arguments(closedDescriptors, options), display, env, closedDescriptors, true),
+          x_(std::make_unique<testsupport::XClient>(display.c_str())),
+          record_(process_.outputFd()) {}
 
     // Waits for the main window and until every readout shows a figure (ten revolutions), with
     // the pointer moved onto the window: from then on each of the program's windows has drawn
@@ -52,25 +58,24 @@ class Program {
         controls_ = x_->children(main_);
         if (controls_.size() != 12)
             return false;
-        current_ = std::make_unique<testsupport::TextWrites>(x_->display(), controls_[CURRENT]);
-        if (!revolutionsAfter(0, 1, seconds))
+        if (!shows(CURRENT, seconds))
             return false;
         x_->movePointer(main_, 2, 2);
-        for (double waited = 0; waited < seconds; waited += 0.005) {
-            if (!x_->name(controls_[FASTEST]).empty())
-                return true;
-            sleepFor(0.005);
-        }
-        return false;
+        return shows(FASTEST, seconds);
     }
 
-    // Waits until the Current readout has changed `more` further times after `count` changes
-    // (each change ends a revolution; a revolution as fast as the one before shows none); false
-    // on timeout.
-    bool revolutionsAfter(long count, long more, double seconds = 10) {
-        return current_->waitFor(count + more, seconds) >= count + more;
+    // The revolutions the program has counted, as a line of its record printed after this call
+    // gives them: every revolution that ended before the call, perhaps a few more. -1 when no
+    // line came within `seconds` (or the program has no record).
+    long revolutions(double seconds = 30) { return record_.next(seconds); }
+    // Waits until a line of the record counts at least `count` + `more` revolutions; false on
+    // timeout. With `count` from revolutions(), the `more` revolutions all ended after that call.
+    bool revolutionsAfter(long count, long more, double seconds = 60) {
+        return count >= 0 && record_.waitFor(count + more, seconds) >= count + more;
     }
-    long revolutions() { return current_->poll(); }
+    // True when the program printed no record line for `seconds` (more than one): had it gone
+    // on turning for more than a second of them, a line would have come.
+    bool stoodStillFor(double seconds) { return record_.stillFor(seconds); }
 
     // The About box: a second top-level window of this process with the same title.
     Window aboutBox() {
@@ -109,12 +114,28 @@ class Program {
     testsupport::Process& process() { return process_; }
     testsupport::XClient& x() { return *x_; }
     // Closes our connection to the server (before a test kills it).
-    void disconnect() {
-        current_.reset();
-        x_.reset();
-    }
+    void disconnect() { x_.reset(); }
 
   private:
+    static std::vector<std::string> arguments(const std::vector<int>& closedDescriptors,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> argv{TORVANE_EXE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        if (std::find(closedDescriptors.begin(), closedDescriptors.end(), 1) ==
+            closedDescriptors.end())
+            argv.push_back("--print");
+        return argv;
+    }
+    // Waits until control `c` shows a text.
+    bool shows(Control c, double seconds) {
+        for (double waited = 0; waited < seconds; waited += 0.005) {
+            if (!x_->name(controls_[std::size_t(c)]).empty())
+                return true;
+            sleepFor(0.005);
+        }
+        return false;
+    }
+
     bool isOurs(Window w) {
         Atom atom = XInternAtom(x_->display(), "_NET_WM_PID", False);
         Atom type;
@@ -139,7 +160,7 @@ class Program {
     std::unique_ptr<testsupport::XClient> x_;
     Window main_ = 0;
     std::vector<Window> controls_;
-    std::unique_ptr<testsupport::TextWrites> current_;
+    testsupport::RecordedRevolutions record_;
 };
 
 } // namespace app

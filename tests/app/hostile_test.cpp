@@ -15,7 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::linesOf;
@@ -454,5 +457,248 @@ TEST(Hostile, AScreenNumberTheServerDoesNotHaveIsRefused) {
         std::vector<std::string> lines = linesOf(program.errorOutput());
         ASSERT_EQ(lines.size(), 1u) << program.errorOutput();
         EXPECT_NE(lines[0].find("\"" + c.name + "\""), std::string::npos) << lines[0];
+    }
+}
+
+namespace {
+
+// The program run with `options`, its standard output (the record) in a file of its own.
+class RecordedRun {
+  public:
+    explicit RecordedRun(const std::vector<std::string>& options) {
+        char name[] = "/tmp/torvane-hostile-record-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path_ = name;
+        std::vector<std::string> argv{"/bin/sh", "-c",  "out=$1; shift; exec \"$@\" >\"$out\"",
+                                      "sh",      path_, TORVANE_EXE};
+        argv.insert(argv.end(), options.begin(), options.end());
+        process_ = std::make_unique<testsupport::Process>(argv, testsupport::displayName());
+    }
+    ~RecordedRun() { unlink(path_.c_str()); }
+    testsupport::Process& process() { return *process_; }
+    // The record's lines of one kind ("tick", "end"), as written so far.
+    std::vector<std::string> lines(const std::string& kind) const {
+        std::ifstream in(path_);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(kind + " ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+  private:
+    std::string path_;
+    std::unique_ptr<testsupport::Process> process_;
+};
+
+// The number after " name=" in a record line; -1 when the field is not there.
+double recordField(const std::string& line, const std::string& name) {
+    std::size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::atof(line.c_str() + at + name.size() + 2);
+}
+
+// The CPU time a process has used, user and system, in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2)); // after the command name
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) // fields 14 and 15: utime, stime
+        if (n >= 14)
+            ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Alt+A for `main`: pressed through XTEST as a person would, or sent by another client as key
+// events of its own making (XSendEvent), which an unattended run may get from anyone.
+void altA(testsupport::XClient& x, Window main, bool sent) {
+    if (!sent) {
+        x.key(XK_a, {XK_Alt_L});
+        return;
+    }
+    Display* dpy = x.display();
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent ev{};
+        ev.xkey.type = type;
+        ev.xkey.display = dpy;
+        ev.xkey.window = main;
+        ev.xkey.root = DefaultRootWindow(dpy);
+        ev.xkey.state = Mod1Mask;
+        ev.xkey.keycode = XKeysymToKeycode(dpy, XK_a);
+        ev.xkey.same_screen = True;
+        XSendEvent(dpy, main, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+    }
+    x.sync();
+}
+
+// A second viewable top-level window of the program's title (the About box), waited for.
+Window waitForBox(testsupport::XClient& x, Window main, double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.01) {
+        for (Window w : x.topLevels()) {
+            XWindowAttributes wa{};
+            if (w != main && x.name(w) == app::kTitle &&
+                XGetWindowAttributes(x.display(), w, &wa) && wa.map_state == IsViewable)
+                return w;
+        }
+        app::sleepFor(0.01);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A timed run with the About box open, opened by a person's Alt+A or by one another client
+// sent, ends on time all the same: the box ends, the window closes, status 0, and the tick
+// lines go on once a second while nothing is measured. The box's loop sleeps meanwhile: the
+// program uses next to no CPU time. The end may come later than the limit only by the time
+// the program takes to wake and close, which is far below the second allowed here; without
+// the record's timer the run never ends while the box is open.
+TEST(Hostile, ATimedRunEndsOnTimeWhileTheAboutBoxIsOpen) {
+    const double kSeconds = 2;
+    for (bool sent : {false, true}) {
+        SCOPED_TRACE(sent ? "Alt+A sent by another client" : "Alt+A pressed");
+        RecordedRun run({"--print", "--seconds", "2"});
+        testsupport::XClient x(testsupport::displayName().c_str());
+        Window main = x.waitForWindow(app::kTitle, 10, run.process().pid());
+        ASSERT_NE(main, 0u);
+        std::vector<Window> controls = x.children(main);
+        ASSERT_EQ(controls.size(), 12u);
+        for (double waited = 0; waited < 10 && x.name(controls[app::CURRENT]).empty();
+             waited += 0.01)
+            app::sleepFor(0.01); // the first revolution: the window is shown and takes keys
+        altA(x, main, sent);
+        ASSERT_NE(waitForBox(x, main, 5), 0u) << "Alt+A did not open the About box";
+        const std::size_t ticksBefore = run.lines("tick").size();
+        const double cpuBefore = cpuSeconds(run.process().pid());
+        app::sleepFor(0.5);
+        const double cpuUsed = cpuSeconds(run.process().pid()) - cpuBefore;
+
+        ASSERT_EQ(run.process().wait(10), 0) << "the limit did not end the run";
+        EXPECT_EQ(run.process().errorOutput(), "");
+        EXPECT_LT(cpuUsed, 0.1) << "the box's loop spun";
+        std::vector<std::string> ticks = run.lines("tick"), end = run.lines("end");
+        ASSERT_EQ(end.size(), 1u);
+        const double elapsed = recordField(end[0], "elapsed");
+        EXPECT_GE(elapsed, kSeconds);
+        EXPECT_LT(elapsed, kSeconds + 1) << end[0];
+        ASSERT_GT(ticks.size(), ticksBefore) << "no tick line while the box was open";
+        for (std::size_t i = ticksBefore; i < ticks.size(); ++i)
+            EXPECT_EQ(recordField(ticks[i], "revolutions"), recordField(end[0], "revolutions"))
+                << "measured while the box was open: " << ticks[i];
+        EXPECT_FALSE(x.exists(main));
+    }
+}
+
+namespace {
+
+// A window's place in its parent and its size, as the server has them.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+Geometry geometryOf(Display* dpy, Window w) {
+    Window root;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, w, &root, &x, &y, &width, &height, &border, &depth);
+    return {x, y, int(width), int(height)};
+}
+
+// The main window's pixels that show nothing that changes as the motor turns: everything but
+// the picture and the insides of the three readouts, which are set to 0.
+std::vector<unsigned long> stillPanel(Program& program, testsupport::XClient& x) {
+    Display* dpy = x.display();
+    Geometry main = geometryOf(dpy, program.mainWindow());
+    std::vector<unsigned long> pixels =
+        x.colors(program.mainWindow(), 0, 0, main.width, main.height);
+    if (pixels.size() != std::size_t(main.width) * std::size_t(main.height))
+        return {};
+    for (app::Control c : {app::PICTURE, app::FASTEST, app::AVERAGE, app::CURRENT}) {
+        Geometry g = geometryOf(dpy, program.control(c));
+        for (int row = std::max(g.y, 0); row < std::min(g.y + g.height, main.height); ++row)
+            for (int col = std::max(g.x, 0); col < std::min(g.x + g.width, main.width); ++col)
+                pixels[std::size_t(row) * std::size_t(main.width) + std::size_t(col)] = 0;
+    }
+    return pixels;
+}
+
+} // namespace
+
+// Another client moves and resizes a readout, or a button, over the panel: the control is soon
+// back at its own place and size, and the panel looks as it did before, its wells, labels and
+// buttons all painted again where the control lay meanwhile.
+TEST(Hostile, AControlMovedOrResizedByAnotherClientIsAskedBack) {
+    Program program;
+    ASSERT_TRUE(program.start());
+    testsupport::XClient other(testsupport::displayName().c_str());
+    Display* dpy = other.display();
+    const std::vector<unsigned long> before = stillPanel(program, other);
+    ASSERT_FALSE(before.empty());
+    for (app::Control c : {app::CURRENT, app::EXIT, app::ABOUT}) {
+        SCOPED_TRACE(c == app::CURRENT ? "a readout" : c == app::EXIT ? "Exit" : "About");
+        Window control = program.control(c);
+        const Geometry own = geometryOf(dpy, control);
+        XMoveResizeWindow(dpy, control, own.x / 3, own.y / 2, unsigned(own.width * 2),
+                          unsigned(own.height + 20));
+        other.sync();
+        bool back = false;
+        for (double waited = 0; waited < 3 && !(back = geometryOf(dpy, control) == own);
+             waited += 0.01)
+            app::sleepFor(0.01);
+        Geometry now = geometryOf(dpy, control);
+        EXPECT_TRUE(back) << "at " << now.x << ", " << now.y << ", " << now.width << " x "
+                          << now.height;
+        std::size_t differ = before.size();
+        for (double waited = 0; waited < 3 && differ > 0; waited += 0.02) {
+            std::vector<unsigned long> after = stillPanel(program, other);
+            differ = after.size() == before.size() ? 0 : before.size();
+            for (std::size_t i = 0; i < after.size() && i < before.size(); ++i)
+                differ += after[i] != before[i];
+            if (differ > 0)
+                app::sleepFor(0.02);
+        }
+        EXPECT_EQ(differ, 0u) << "pixels of the panel unlike before";
+    }
+    ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 3)) << "the meter stopped";
+    program.x().requestClose(program.mainWindow());
+    EXPECT_EQ(program.process().wait(5), 0);
+    EXPECT_EQ(program.process().errorOutput(), "");
+}
+
+// Where the main window fits the screen only at a lowered resolution (Xft.dpi 960 on 1024 x
+// 768, or a screen of 160 x 120 at 96 dpi), the About box, wider than the main window, fits
+// as well: it opens wholly on the screen, shows its version, ends on Enter, and adds no line to
+// the one about the main window.
+TEST(Hostile, TheAboutBoxFitsAScreenTheMainWindowWasFittedTo) {
+    struct Case {
+        const char* screen;
+        int dpi; // Xft.dpi, 0 for none
+    };
+    for (const Case& c : {Case{"1024x768x24", 960}, Case{"160x120x24", 0}}) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + std::to_string(c.dpi ? c.dpi : 96) + " dpi");
+        testsupport::Xvfb server(c.screen);
+        ASSERT_FALSE(server.display().empty()) << server.error();
+        testsupport::XClient x(server.display().c_str());
+        if (c.dpi) {
+            std::string db = "Xft.dpi:\t" + std::to_string(c.dpi) + "\n";
+            XChangeProperty(x.display(), DefaultRootWindow(x.display()), XA_RESOURCE_MANAGER,
+                            XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(db.data()), int(db.size()));
+            x.sync();
+        }
+        Program program(server.display());
+        ASSERT_TRUE(program.start()) << program.process().errorOutput();
+        ScreenBox box;
+        ASSERT_NO_FATAL_FAILURE(openAboutWhollyOnScreen(program, x.display(), &box));
+        EXPECT_NE(x.findChild(program.aboutBox(), "1.1"), 0u) << "no version shown";
+        program.x().key(XK_Return);
+        EXPECT_TRUE(program.waitForAbout(false));
+        program.x().requestClose(program.mainWindow());
+        EXPECT_EQ(program.process().wait(5), 0);
+        EXPECT_EQ(linesOf(program.process().errorOutput()).size(), 1u)
+            << program.process().errorOutput();
     }
 }

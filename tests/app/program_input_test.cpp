@@ -190,15 +190,14 @@ TEST(Storms, CloseRequestsWhileTheAboutBoxIsOpenAreIgnored) {
     ASSERT_TRUE(program.start());
     program.x().key(XK_a, {XK_Alt_L});
     ASSERT_TRUE(program.waitForAbout(true));
-    long revolutions = program.revolutions();
     for (int n = 0; n < 50; ++n)
         program.x().requestClose(program.mainWindow());
     program.x().key(XK_F4, {XK_Alt_L});
-    app::sleepFor(0.5);
+    // The record goes on once a second with the box open; its count must not grow.
+    EXPECT_TRUE(program.stoodStillFor(2.5)) << "the motor turned behind the About box";
     EXPECT_TRUE(program.process().running());
     EXPECT_TRUE(program.x().exists(program.mainWindow()));
     EXPECT_NE(program.aboutBox(), Window(0));
-    EXPECT_EQ(program.revolutions(), revolutions) << "the motor turned behind the About box";
     program.x().key(XK_Return);
     ASSERT_TRUE(program.waitForAbout(false));
     ASSERT_TRUE(program.revolutionsAfter(program.revolutions(), 10));

@@ -18,8 +18,6 @@ namespace {
 
 using testsupport::XProxy;
 
-constexpr int kChangeProperty = 18;
-
 // The program started behind a proxy; its windows are looked up on the server itself, so that
 // the test's own requests are not counted.
 struct ProxiedProgram {
@@ -58,32 +56,32 @@ struct ProxiedProgram {
 };
 
 // Over 40 revolutions the loop waits for the server once per frame, and once more only after
-// a step that rewrote a readout. The count runs from one frame's copy to a later one's.
+// a step between frames that sent something (a readout's text, a paint). Both counts are taken
+// at the frames' own copies: from one frame's copy to a later one's.
 TEST(ProgramProtocol, TheLoopMakesOneRoundTripPerFrame) {
     ProxiedProgram p;
     ASSERT_TRUE(p.start()) << p.proxy.error();
     constexpr std::size_t kFirst = 40, kFrames = 800;
-    ASSERT_GT(p.framesUntil(kFirst + 1).size(), kFirst);
-    long writesBefore = p.proxy.requestsByOpcode()[kChangeProperty];
     auto frames = p.framesUntil(kFirst + kFrames + 1);
-    long writes = p.proxy.requestsByOpcode()[kChangeProperty] - writesBefore;
     ASSERT_GT(frames.size(), kFirst + kFrames);
     const XProxy::Tally &from = frames[kFirst], &to = frames[kFirst + kFrames];
     long roundTrips = to.roundTrips - from.roundTrips;
     long requests = to.requests - from.requests;
-    std::printf("over %zu frames: %.3f round trips and %.2f requests a frame; %ld readout "
-                "writes\n",
-                kFrames, double(roundTrips) / kFrames, double(requests) / kFrames, writes);
+    long busy = to.busyGaps - from.busyGaps;
+    std::printf("over %zu frames: %ld round trips, %.2f requests a frame; %ld steps between "
+                "frames sent something\n",
+                kFrames, roundTrips, double(requests) / kFrames, busy);
     RecordProperty("requests_per_frame_x100", int(requests * 100 / long(kFrames)));
-    EXPECT_GT(writes, 0) << "no readout was written: the count shows nothing of their cost";
+    EXPECT_GT(busy, 0) << "no step sent anything: the count shows nothing of their cost";
     EXPECT_GE(roundTrips, long(kFrames));
-    EXPECT_LE(roundTrips, long(kFrames) + writes);
+    EXPECT_LE(roundTrips, long(kFrames) + busy);
 }
 
 // Over 500 revolutions and more, timed with the fine clock so that the Current readout changes
 // after nearly every one, with the window uncovered again and again (its paints) and the About
 // box opened and closed: no frame's first drawing request goes out while anything the program
-// sent before the frame is unanswered, and the round trips stay within 1.06 a frame.
+// sent before the frame is unanswered, and the round trips stay within one a frame plus one for
+// each step between frames that sent something (and the keyboard's one reading at the first key).
 TEST(ProgramProtocol, NoFrameBeginsWhileAnEarlierRequestIsUnanswered) {
     ProxiedProgram p;
     ASSERT_TRUE(p.start({"--clock=us"})) << p.proxy.error();
@@ -123,27 +121,70 @@ TEST(ProgramProtocol, NoFrameBeginsWhileAnEarlierRequestIsUnanswered) {
         worst = std::max(worst, starts[i]);
     }
     long roundTrips = frames[last].roundTrips - frames[kFirst].roundTrips;
-    double perFrame = double(roundTrips) / double(last - kFirst);
-    std::printf("over %zu frames: %.4f round trips a frame; %ld frames began with requests "
-                "unanswered (at most %ld)\n",
-                last - kFirst, perFrame, late, worst);
+    long busy = frames[last].busyGaps - frames[kFirst].busyGaps;
+    long count = long(last - kFirst);
+    std::printf("over %ld frames: %ld round trips, %ld steps between frames sent something; "
+                "%ld frames began with requests unanswered (at most %ld)\n",
+                count, roundTrips, busy, late, worst);
     EXPECT_GE(p.proxy.requestsByOpcode()[1] - windowsBefore, 3) << "the About box never opened";
     EXPECT_GE(p.proxy.eventsByType()[kExpose] - exposuresBefore, 6) << "nothing was exposed";
+    // Xlib reads the keyboard's description once, at the first key it translates: those
+    // round trips come on top, in one gap.
+    int xkb = 0, event = 0, error = 0;
+    ASSERT_TRUE(XQueryExtension(dpy, "XKEYBOARD", &xkb, &event, &error));
+    auto waits = p.proxy.roundTripsWaitedFor();
+    long keyboard = 0, keyboardGaps = 0;
+    for (std::size_t i = kFirst + 1; i <= last; ++i) {
+        long inGap = 0;
+        for (long k = frames[i - 1].roundTrips; k < frames[i].roundTrips; ++k)
+            inGap += waits.at(std::size_t(k)).major == xkb;
+        keyboard += inGap;
+        keyboardGaps += inGap > 0;
+    }
+    std::printf("%ld round trips read the keyboard, in %ld gaps\n", keyboard, keyboardGaps);
+    EXPECT_LE(keyboardGaps, 1) << "the keyboard was read more than once";
     EXPECT_EQ(late, 0);
-    EXPECT_LE(perFrame, 1.06);
+    EXPECT_GE(roundTrips, count);
+    EXPECT_LE(roundTrips, count + busy + keyboard);
 }
 
 // Before its first frame the program connects, learns the server's extensions, interns its
-// atoms in one request and otherwise only sends: it waits for the server no more than ten
-// times, and once more as the first frame opens, for what it sent at the start to be done.
+// atoms in one request and otherwise only sends: every round trip until the first frame's copy
+// waits for one of those answers, or for the resources the connection reads, or, once, for
+// what it sent at the start to be done as the first frame opens. Each is counted by the
+// request whose reply it waited for.
 TEST(ProgramProtocol, FewRoundTripsBeforeTheFirstFrame) {
     ProxiedProgram p;
     ASSERT_TRUE(p.start()) << p.proxy.error();
     auto frames = p.framesUntil(1);
     ASSERT_FALSE(frames.empty());
-    std::printf("before the first frame: %ld round trips, %ld requests\n", frames[0].roundTrips,
-                frames[0].requests);
-    EXPECT_LE(frames[0].roundTrips, 11);
+    std::vector<XProxy::Opcode> waits = p.proxy.roundTripsWaitedFor();
+    ASSERT_GE(waits.size(), std::size_t(frames[0].roundTrips));
+    waits.resize(std::size_t(frames[0].roundTrips));
+    constexpr int kSetup = 0, kInternAtom = 16, kGetProperty = 20, kGetInputFocus = 43,
+                  kQueryExtension = 98;
+    std::map<int, long> by;
+    long handshakes = 0; // an extension's own requests: its version, its enabling
+    for (const XProxy::Opcode& op : waits) {
+        if (op.major >= 128)
+            ++handshakes;
+        else
+            ++by[op.major];
+        bool known = op.major >= 128 || op.major == kSetup || op.major == kInternAtom ||
+                     op.major == kGetProperty || op.major == kGetInputFocus ||
+                     op.major == kQueryExtension;
+        EXPECT_TRUE(known) << "a round trip for request " << op.major << " before the first frame";
+    }
+    std::printf("before the first frame: %ld round trips (setup %ld, extensions %ld queried and "
+                "%ld of their own, atoms %ld, resources %ld, the first frame's wait %ld), %ld "
+                "requests\n",
+                frames[0].roundTrips, by[kSetup], by[kQueryExtension], handshakes, by[kInternAtom],
+                by[kGetProperty], by[kGetInputFocus], frames[0].requests);
+    EXPECT_EQ(by[kSetup], 1);
+    EXPECT_LE(by[kInternAtom], 1) << "the atoms were not interned in one request";
+    EXPECT_LE(by[kGetProperty], 1);
+    EXPECT_LE(by[kGetInputFocus], 1);
+    EXPECT_LE(handshakes, by[kQueryExtension]) << "more handshakes than extensions queried";
 }
 
 // True when the control shows no dark pixel: no text.
@@ -162,11 +203,12 @@ bool blank(Display* dpy, Window w, int width, int height) {
 
 // Without RENDER, Xft draws text by reading the window's pixels back and writing them blended:
 // a readout cleared in the window and drawn there afterwards is blank for the time of that
-// round trip. Read many times while its text changes, it must always show a number.
+// round trip. Read many times while its text changes, it must always show a number. The fine
+// clock changes the text after nearly every revolution, however fast the display.
 TEST(ProgramProtocol, TheReadoutIsNeverSeenBlankWithoutRender) {
     testsupport::Xvfb server("1024x768x24", {"-extension", "RENDER"});
     ASSERT_FALSE(server.display().empty()) << server.error();
-    testsupport::Process process({TORVANE_EXE}, server.display());
+    testsupport::Process process({TORVANE_EXE, "--clock=us"}, server.display());
     testsupport::XClient x(server.display().c_str());
     Window main = x.waitForWindow(app::kTitle, 10, process.pid());
     ASSERT_NE(main, 0u) << process.errorOutput();

@@ -289,6 +289,35 @@ TEST_F(UnderWindowManager, FramedAtTheTopLeftWithItsOwnSizeAndTheAboutBoxOverIt)
 // Two instances measuring at once, closed as a pager does (_NET_CLOSE_WINDOW to the root, which
 // the manager turns into WM_DELETE_WINDOW as for its frame's close button) and with the
 // manager's Alt+F4.
+// A place the user gave (-geometry) is where the window manager puts the corner of its frame
+// that the place counts from: the top left for +X+Y, the bottom right for -X-Y. The client keeps
+// its fixed size.
+TEST_F(UnderWindowManager, TheUsersPlaceIsWhereTheFramesCornerGoes) {
+    struct Case {
+        const char* geometry;
+        bool fromRight, fromBottom;
+        int dx, dy; // from the edges named
+    } cases[] = {{"+40+30", false, false, 40, 30}, {"-0-0", true, true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        Program p(testsupport::displayName(), {}, {}, {"-geometry", c.geometry});
+        ASSERT_NO_FATAL_FAILURE(startManaged(p));
+        Display* dpy = p.x().display();
+        XWindowAttributes f{};
+        ASSERT_TRUE(XGetWindowAttributes(dpy, frameOf(dpy, p.mainWindow()), &f));
+        int right = DisplayWidth(dpy, DefaultScreen(dpy)) - (f.x + f.width + 2 * f.border_width);
+        int bottom = DisplayHeight(dpy, DefaultScreen(dpy)) - (f.y + f.height + 2 * f.border_width);
+        EXPECT_EQ(c.fromRight ? right : f.x, c.dx);
+        EXPECT_EQ(c.fromBottom ? bottom : f.y, c.dy);
+        XSizeHints hints{};
+        long supplied = 0;
+        ASSERT_TRUE(XGetWMNormalHints(dpy, p.mainWindow(), &hints, &supplied));
+        EXPECT_EQ(screenBox(dpy, p.mainWindow()).width, hints.min_width);
+        p.x().requestClose(p.mainWindow());
+        EXPECT_EQ(p.process().wait(10), 0) << p.process().errorOutput();
+    }
+}
+
 TEST_F(UnderWindowManager, TwoInstancesMeasureAndCloseFromTheFrameAndFromAPager) {
     Program first, second;
     ASSERT_TRUE(first.start()) << first.process().errorOutput();

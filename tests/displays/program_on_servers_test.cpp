@@ -11,6 +11,7 @@
 #include "watch.h"
 #include "xinput.h"
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -65,7 +66,7 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     std::string display = system.start(servers, dir);
     ASSERT_FALSE(display.empty()) << servers.error();
 
-    testsupport::Process program({TORVANE_EXE}, display);
+    testsupport::Process program({TORVANE_EXE, "--print"}, display, {}, {}, true);
     testsupport::XClient x(display.c_str());
     ASSERT_NE(x.display(), nullptr);
     Window main = x.waitForWindow(kTitle, 30, program.pid());
@@ -73,10 +74,10 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     std::vector<Window> controls = x.children(main);
     ASSERT_EQ(controls.size(), std::size_t(CONTROLS));
 
-    // A readout is written when its text changes: three new Current figures prove the program
-    // measuring; the Average and Fastest readouts come up with the tenth revolution.
-    testsupport::TextWrites current(x.display(), controls[CURRENT]);
-    EXPECT_GE(current.waitFor(3, 30), 3) << program.errorOutput();
+    // Three revolutions counted in the program's record prove it measuring; the Average and
+    // Fastest readouts come up with the tenth revolution.
+    testsupport::RecordedRevolutions record(program.outputFd());
+    EXPECT_GE(record.waitFor(3, 30), 3) << program.errorOutput();
     for (double waited = 0; waited < 30 && x.name(controls[FASTEST]).empty(); waited += 0.01)
         displays::sleepSeconds(0.01);
     EXPECT_TRUE(numberAbove0(x.name(controls[CURRENT]))) << x.name(controls[CURRENT]);
@@ -87,6 +88,31 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     EXPECT_EQ(program.wait(15), 0) << program.errorOutput();
     EXPECT_EQ(program.errorOutput(), "");
     EXPECT_FALSE(x.exists(main));
+}
+
+// Weston makes the display's listening socket and hands it to the Xwayland it starts, so the
+// socket's peer is the compositor, which holds none of the program's connection: the record
+// does not take its CPU for the X server's.
+TEST(ProgramOnXwayland, TheCompositorIsNotTakenForTheServer) {
+    for (const char* program : {"weston", "Xwayland"})
+        if (!displays::installed(program))
+            GTEST_SKIP() << program << " is not installed";
+    displays::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    displays::ServerGroup servers;
+    std::string display = displays::startXwayland(servers, dir);
+    ASSERT_FALSE(display.empty()) << servers.error();
+    std::string out = dir.path() + "/print.txt";
+    testsupport::Process program(
+        {"/bin/sh", "-c", "exec \"$0\" --print --revolutions 25 >\"$1\"", TORVANE_EXE, out},
+        display);
+    ASSERT_EQ(program.wait(30), 0) << program.errorOutput();
+    std::ifstream in(out);
+    std::string line, end;
+    while (std::getline(in, line))
+        end = line;
+    EXPECT_EQ(end.rfind("end ", 0), 0u) << end;
+    EXPECT_NE(end.find(" server_cpu=- shared=- "), std::string::npos) << end;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProgramOn, testing::ValuesIn(kSystems),

@@ -16,15 +16,18 @@ module_spec = importlib.util.spec_from_file_location("report", sys.argv.pop(1))
 report = importlib.util.module_from_spec(module_spec)
 module_spec.loader.exec_module(report)
 
+HEADER = ('header version=1.1 clock=us display=":5" vendor="The X.Org Foundation" '
+          'release=12101007 screen=1024x768 depth=24')
 END = ("end elapsed=10.002 current=83512.4 average=81234.9 fastest=99800.0 pooled=82011.7 "
-       "floor=0.000 revolutions=13710 cpu=3 server_cpu=3 shared=1.000")
+       "floor=0.000 revolutions=13710 cpu=3 server_cpu=3 shared=1.000 visible=1.000")
 TICK = ("tick elapsed=1.000 current=- average=- fastest=- pooled=80000.0 floor=0.250 "
-        "revolutions=1200 cpu=3 server_cpu=- shared=-")
+        "revolutions=1200 cpu=3 server_cpu=- shared=- visible=-")
 
 
 def end_line(pooled, cpu=3, server_cpu=3, shared="1.000"):
     return (f"end elapsed=10.000 current={pooled:.1f} average=1.0 fastest=1.0 pooled={pooled} "
-            f"floor=0.000 revolutions=10 cpu={cpu} server_cpu={server_cpu} shared={shared}\n")
+            f"floor=0.000 revolutions=10 cpu={cpu} server_cpu={server_cpu} shared={shared} "
+            f"visible=1.000\n")
 
 
 def bench(speed, trip=1.0):
@@ -41,12 +44,19 @@ class PrintLines(unittest.TestCase):
         self.assertEqual((e["current"], e["average"], e["fastest"]),
                          ("83512.4", "81234.9", "99800.0"))
         self.assertEqual((e["pooled"], e["floor"], e["revolutions"]), (82011.7, 0.0, 13710))
-        self.assertEqual((e["cpu"], e["server_cpu"], e["shared"]), (3, 3, 1.0))
+        self.assertEqual((e["cpu"], e["server_cpu"], e["shared"], e["visible"]), (3, 3, 1.0, 1.0))
+
+    def test_a_header_line_first_and_the_fine_clocks_readouts(self):
+        end = END.replace("current=83512.4", "current=132743").replace("fastest=99800.0",
+                                                                        "fastest=60000k")
+        e = report.parse_print(HEADER + "\n" + TICK + "\n" + end + "\n")["end"]
+        self.assertEqual((e["current"], e["fastest"]), ("132743", "60000k"))
 
     def test_a_dash_is_no_value(self):
         kind, v = report.parse_record(TICK)
         self.assertEqual(kind, "tick")
-        self.assertEqual((v["current"], v["server_cpu"], v["shared"]), (None, None, None))
+        self.assertEqual((v["current"], v["server_cpu"], v["shared"], v["visible"]),
+                         (None, None, None, None))
 
     def test_lines_not_of_the_format_are_refused(self):
         cases = {
@@ -60,6 +70,8 @@ class PrintLines(unittest.TestCase):
             "a word that is no number": END.replace("pooled=82011.7", "pooled=fast"),
             "a dash where a number must be": END.replace("pooled=82011.7", "pooled=-"),
             "a readout that is no number": END.replace("current=83512.4", "current=lots"),
+            "a readout in exponent form": END.replace("current=83512.4", "current=6.00e+07"),
+            "a header line after the first": TICK + "\n" + HEADER + "\n" + END + "\n",
         }
         for name, text in cases.items():
             with self.subTest(name), self.assertRaises(report.PrintError):

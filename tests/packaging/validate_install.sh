@@ -21,7 +21,9 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   [ -z "$out" ] || status=1
   echo "desktop-file-validate $(basename "$entry"): ${out:-no findings}"
 done
-out=$(appstreamcli validate-tree --no-net --pedantic "$root" 2>&1) || status=1
+# In the C.UTF-8 locale, which glibc always has: the words and the mark of its verdict follow
+# the caller's locale (in plain C the mark is a question mark).
+out=$(LC_ALL=C.UTF-8 appstreamcli validate-tree --no-net --pedantic "$root" 2>&1) || status=1
 echo "appstreamcli validate-tree: $out"
 # A clean result is this one line alone; findings are listed with their counts.
 [ "$out" = "✔ Validation was successful." ] || status=1

@@ -48,10 +48,16 @@ LRESULT MeterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefDlgProc(hwnd, msg, wParam, lParam);
 }
 
-// A tick counter that advances by one at every reading: each timed stretch counts 1 ms.
+// A tick counter that advances by one at every reading: each timed stretch counts 1 ms. The
+// microsecond clock advances by qwMicrosecondStep at every reading, on its own.
 DWORD dwFakeClock = 0;
 DWORD StepTicks() {
     return dwFakeClock++;
+}
+unsigned long long qwFakeMicroseconds = 0;
+unsigned long long qwMicrosecondStep = 37;
+unsigned long long StepMicroseconds() {
+    return qwFakeMicroseconds += qwMicrosecondStep;
 }
 
 std::string TextOf(HWND hwnd) {
@@ -78,9 +84,14 @@ class Measure : public testing::Test {
         CreateDrawingTools();
         CreateFrameBuffer(GetDlgItem(hwndMain, IDC_PICTURE));
         TestingSetTickSource(StepTicks);
+        TestingSetMicrosecondSource(StepMicroseconds);
+        qwMicrosecondStep = 37;
+        ResetRunTotals(&rtTotals, 1.0);
     }
     void TearDown() override {
         TestingSetTickSource(nullptr);
+        TestingSetMicrosecondSource(nullptr);
+        ResetRunTotals(&rtTotals, 1.0);
         DeleteFrameBuffer();
         DeleteDrawingTools();
         DestroyWindow(hwndMain);
@@ -112,7 +123,9 @@ TEST_F(Measure, FrameBufferHasThePictureSizeAndStartsBlack) {
 // Twenty frames, each timed as 1 ms by the stepping counter: 20 ms, 3000 rpm. The picture on
 // the screen then shows exactly what the frame buffer holds, and no context is left open.
 TEST_F(Measure, RevolutionTimesTwentyFramesAndShowsTheLast) {
-    EXPECT_DOUBLE_EQ(RunRevolution(hwndMain), 3000.0);
+    unsigned long long qwElapsed = 0;
+    EXPECT_DOUBLE_EQ(RunRevolution(hwndMain, 1, &qwElapsed), 3000.0);
+    EXPECT_EQ(qwElapsed, 20u);
     EXPECT_EQ(bPhase, 0);
     EXPECT_EQ(TestingLiveObjects(TestingObjectKind::DC), 0);
     std::vector<COLORREF> frame = FramePixels();
@@ -128,7 +141,9 @@ TEST_F(Measure, RevolutionStopsAfterThePumpedCloseRequest) {
     nHandled = 0;
     PostMessage(hwndMain, WM_TEST_QUIT, 0, 0);
     PostMessage(hwndMain, WM_TEST_QUIT, 0, 0);
-    EXPECT_EQ(RunRevolution(hwndMain), 0.0);
+    unsigned long long qwElapsed = 99;
+    EXPECT_EQ(RunRevolution(hwndMain, 1, &qwElapsed), 0.0);
+    EXPECT_EQ(qwElapsed, 0u);
     EXPECT_EQ(nHandled, 1);
     MSG msg;
     EXPECT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
@@ -149,6 +164,34 @@ TEST_F(Measure, StepsWriteCurrentEveryTimeAverageAndFastestFromTheTenth) {
     EXPECT_EQ(TextOf(hwndAverage), "3000.0");
     EXPECT_EQ(TextOf(hwndFastest), "3000.0");
     EXPECT_EQ(TextOf(hwndCurrent), "3000.0");
+}
+
+// The fine clock times the frames with the microsecond clock alone: 20 frames of 37 us are
+// 740 us, 81081.08 rpm, while the tick counter, read instead, would count 20 ms.
+TEST_F(Measure, FineClockTimesTheFramesInMicroseconds) {
+    unsigned long long qwElapsed = 0;
+    EXPECT_DOUBLE_EQ(RunRevolution(hwndMain, 1000, &qwElapsed), 60000.0 / 0.74);
+    EXPECT_EQ(qwElapsed, 740u);
+    qwFakeMicroseconds = 0xFFFFFFF0ull; // a frame across the 32-bit wrap counts its 37 us
+    EXPECT_DOUBLE_EQ(RunRevolution(hwndMain, 1000, &qwElapsed), 60000.0 / 0.74);
+}
+
+// Steps on the fine clock, as the start-up sets it for --clock=us: the readouts show its
+// fractional speeds, and a revolution that it saw take no time reads the cap of 1 us, 60000000
+// rpm, in a text no wider than the millisecond clock's widest.
+TEST_F(Measure, StepsOnTheFineClockShowItsSpeeds) {
+    ResetRunTotals(&rtTotals, 1000.0);
+    HWND hwndCurrent = GetDlgItem(hwndMain, IDC_CURRENT);
+    for (int n = 1; n <= 10; ++n)
+        MeasureStep(hwndMain);
+    EXPECT_EQ(TextOf(GetDlgItem(hwndMain, IDC_AVERAGE)), "81081.1");
+    EXPECT_EQ(TextOf(hwndCurrent), "81081.1");
+    EXPECT_EQ(rtTotals.qwTimedTicks, 7400u);
+    qwMicrosecondStep = 0;
+    MeasureStep(hwndMain);
+    EXPECT_EQ(TextOf(hwndCurrent), "60000k");
+    EXPECT_EQ(TextOf(GetDlgItem(hwndMain, IDC_FASTEST)), "60000k");
+    EXPECT_EQ(rtTotals.lAtFloor, 1);
 }
 
 // The readout's client area in the main window's coordinates: inside its border, at the

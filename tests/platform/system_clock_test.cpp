@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The one clock and the server's CPU: message times come from the tick counter (and so follow a
-// replaced one), the microsecond clock and the tick counter read the same time, and the CPU the
-// layer reports for the X server is the one the server was made to run on.
+// replaced one), the microsecond clock and the tick counter read the same time, the CPU the
+// layer reports for the X server is the one the server was made to run on, and the server is
+// known as the process that holds the other end of the connection.
 #include <gtest/gtest.h>
 
 #include "display_env.h"
 #include "winsys.h"
 #include "winsys_testing.h"
+#include "x11/server.h"
 #include "xvfb.h"
 
+#include <X11/Xlib.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -69,6 +74,27 @@ TEST(SystemClock, ServerCpuFollowsTheServer) {
         EXPECT_EQ(PlatformServerCpu(), cpu);
     }
     sched_setaffinity(server, sizeof serverWas, &serverWas);
+}
+
+// The server holds the other end of a connection to it; it holds none of a socket pair of
+// ours, whose other end this process holds.
+TEST(SystemClock, TheServerHoldsTheOtherEndOfItsConnection) {
+    Display* dpy = XOpenDisplay(testsupport::displayName().c_str());
+    ASSERT_NE(dpy, nullptr);
+    int server = int(testsupport::server().pid());
+    int held = x11::holdsOtherEnd(server, ConnectionNumber(dpy));
+    if (held < 0) {
+        XCloseDisplay(dpy);
+        GTEST_SKIP() << "this kernel does not tell a Unix socket's other end (no unix_diag)";
+    }
+    EXPECT_EQ(held, 1);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_EQ(x11::holdsOtherEnd(server, pair[0]), 0);
+    EXPECT_EQ(x11::holdsOtherEnd(int(getpid()), pair[0]), 1);
+    close(pair[0]);
+    close(pair[1]);
+    XCloseDisplay(dpy);
 }
 
 } // namespace

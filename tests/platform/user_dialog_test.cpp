@@ -266,6 +266,21 @@ BOOL typeAheadBoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
     }
 }
 
+// A box that only its owner's timer ends: the timer reaches the disabled owner inside the box's
+// own loop, which waits for it.
+struct TimerBoxSeen {
+    HWND box = 0;
+    int ticks = 0;
+    bool ownerDisabled = false;
+    int result = 0;
+} g_timerBox;
+
+BOOL timerBoxProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG)
+        g_timerBox.box = dlg;
+    return msg == WM_INITDIALOG;
+}
+
 LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     g_panelLog.push_back(msg);
     switch (msg) {
@@ -305,6 +320,17 @@ LRESULT panelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_USER + 2:
         g_typeAhead.result = DialogBox(kInstance, "box", hwnd, typeAheadBoxProc);
+        return 0;
+    case WM_USER + 3:
+        SetTimer(hwnd, 9, 50, nullptr);
+        g_timerBox.result = DialogBox(kInstance, "box", hwnd, timerBoxProc);
+        KillTimer(hwnd, 9);
+        return 0;
+    case WM_TIMER:
+        ++g_timerBox.ticks;
+        g_timerBox.ownerDisabled = !IsWindowEnabled(hwnd);
+        if (g_timerBox.ticks == 2)
+            EndDialog(g_timerBox.box, 4);
         return 0;
     default: break;
     }
@@ -714,6 +740,17 @@ TEST_F(Dialogs, ASignalEndsTheModalBoxAsItsOkButtonThenClosesTheOwner) {
     fixture::sendCloseRequest(panel_);
     pump();
     EXPECT_EQ(g_closes, 2); // enabled again, the owner takes the frame's request
+}
+
+// The owner's timer keeps coming while its modal box is open and nothing else happens: the box's
+// loop wakes for it, and the owner, disabled, gets it.
+TEST_F(Dialogs, TheOwnersTimerComesInsideTheModalLoop) {
+    g_timerBox = TimerBoxSeen{};
+    PostMessage(panel_, WM_USER + 3, 0, 0);
+    pump();
+    EXPECT_EQ(g_timerBox.result, 4) << "the box did not end on the owner's second tick";
+    EXPECT_EQ(g_timerBox.ticks, 2);
+    EXPECT_TRUE(g_timerBox.ownerDisabled);
 }
 
 } // namespace

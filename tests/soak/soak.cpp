@@ -6,8 +6,9 @@
 // program's X resources are what they were after its first revolution, its resident memory has
 // not grown, and it ends through its orderly close with status 0.
 //
-// Revolutions are counted from outside: every completed revolution rewrites the "Current:"
-// readout, which renames that control's X window (a PropertyNotify for each write).
+// Revolutions are the program's own count, read from its record (--print) through a pipe; the
+// Current readout's text is no count, since a revolution as fast as the one before leaves it
+// unchanged.
 //
 // Usage: torvane-soak PATH-TO-TORVANE [REVOLUTIONS [UNMAPPED-SECONDS]]
 #include "process.h"
@@ -50,7 +51,7 @@ struct Soak {
     testsupport::XClient& x;
     Window main = 0;
     std::vector<Window> controls;
-    testsupport::TextWrites* current = nullptr;
+    testsupport::RecordedRevolutions* record = nullptr; // the program's own count
     long actions = 0, aboutCycles = 0, keys = 0, clicks = 0;
 
     Window aboutBox() {
@@ -67,7 +68,7 @@ struct Soak {
         for (int n = 0; n < 2000; ++n) {
             if ((aboutBox() != 0) == open)
                 return true;
-            current->poll();
+            record->latest(); // keeps the pipe from filling
             sleepFor(0.005);
         }
         return false;
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto t0 = Clock::now();
-    testsupport::Process program({argv[1]}, display);
+    testsupport::Process program({argv[1], "--print"}, display, {}, {}, true);
     Soak soak{program, x, 0, {}, nullptr, 0, 0, 0, 0};
     soak.main = x.waitForWindow(kTitle, 10, program.pid());
     soak.controls = x.children(soak.main);
@@ -157,9 +158,9 @@ int main(int argc, char** argv) {
                      program.errorOutput().c_str());
         return 1;
     }
-    testsupport::TextWrites current(x.display(), soak.controls[CURRENT]);
-    soak.current = &current;
-    if (current.waitFor(1, 10) < 1) {
+    testsupport::RecordedRevolutions record(program.outputFd());
+    soak.record = &record;
+    if (record.waitFor(1, 30) < 1) {
         std::fprintf(stderr, "torvane-soak: no revolution completed\n");
         return 1;
     }
@@ -183,25 +184,25 @@ int main(int argc, char** argv) {
     // Once the window is back, a quarter of the target more runs mapped, with input, so that
     // the end is not measured right after the unmapped stretch.
     long needed = target;
-    while (current.poll() < needed && program.running()) {
-        long revs = current.poll();
+    while (record.latest() < needed && program.running()) {
+        long revs = record.latest();
         if (warmRss < 0 && soak.actions >= 16)
             warmRss = testsupport::residentKb(program.pid()); // every kind of action done twice
         if (!unmappedDone && revs >= target / 2) {
             unmappedDone = true;
             XUnmapWindow(x.display(), soak.main);
             XSync(x.display(), False);
-            long before = current.poll();
+            long before = record.latest();
             auto tu = Clock::now();
             while (since(tu) < unmappedFor) {
-                current.poll();
+                record.latest();
                 sleepFor(0.05);
             }
-            long during = current.poll() - before;
+            long during = record.latest() - before;
             XMapWindow(x.display(), soak.main);
             XSync(x.display(), False);
             std::printf("unmapped for %.0f s: %ld revolutions meanwhile\n", unmappedFor, during);
-            needed = std::max(target, current.poll() + target / 4);
+            needed = std::max(target, record.latest() + target / 4);
             if (during < 100) {
                 std::printf("FAIL: the measurement stopped while the window was unmapped\n");
                 ok = false;
@@ -219,7 +220,7 @@ int main(int argc, char** argv) {
         }
         sleepFor(0.002);
     }
-    long revolutions = current.poll();
+    long revolutions = record.latest();
     if (!program.running()) {
         std::printf("FAIL: the program ended by itself after %ld revolutions\n%s", revolutions,
                     program.errorOutput().c_str());

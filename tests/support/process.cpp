@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,10 +15,15 @@
 namespace testsupport {
 
 Process::Process(const std::vector<std::string>& argv, const std::string& display,
-                 const std::vector<std::string>& env, const std::vector<int>& closed) {
+                 const std::vector<std::string>& env, const std::vector<int>& closed,
+                 bool pipeOutput) {
     char tmpl[] = "/tmp/torvane-test-stderr-XXXXXX";
     int errFd = mkstemp(tmpl);
     errPath_ = tmpl;
+    int out[2] = {-1, -1};
+    bool stdoutClosed = std::find(closed.begin(), closed.end(), 1) != closed.end();
+    if (pipeOutput && !stdoutClosed && pipe2(out, O_CLOEXEC) != 0)
+        out[0] = out[1] = -1;
     pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -33,6 +39,8 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
         dup2(errFd, 2);
         if (errFd != 2)
             close(errFd);
+        if (out[1] >= 0)
+            dup2(out[1], 1); // the copy is not closed on exec
         for (int fd : closed)
             close(fd);
         std::vector<char*> args;
@@ -44,6 +52,11 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
     }
     if (errFd >= 0)
         close(errFd);
+    if (out[1] >= 0) {
+        close(out[1]);
+        outFd_ = out[0];
+        fcntl(outFd_, F_SETFL, O_NONBLOCK);
+    }
 }
 
 Process::~Process() {
@@ -53,6 +66,8 @@ Process::~Process() {
     }
     if (!errPath_.empty())
         unlink(errPath_.c_str());
+    if (outFd_ >= 0)
+        close(outFd_);
 }
 
 bool Process::running() {

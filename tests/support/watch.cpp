@@ -4,10 +4,14 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XRes.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -77,6 +81,84 @@ long TextWrites::waitFor(long count, double seconds) {
     for (double waited = 0; poll() < count && waited < seconds; waited += 0.002)
         nanosleep(&step, nullptr);
     return writes_;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point after(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+double secondsUntil(Clock::time_point end) {
+    return std::chrono::duration<double>(end - Clock::now()).count();
+}
+
+} // namespace
+
+bool RecordedRevolutions::take(double seconds) {
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, int(seconds * 1000)) <= 0)
+        return false;
+    char buffer[4096];
+    ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got <= 0)
+        return false; // nothing, or the program has ended and closed its end
+    partial_.append(buffer, std::size_t(got));
+    for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+        std::string line = partial_.substr(0, nl);
+        partial_.erase(0, nl + 1);
+        ++lines_;
+        std::size_t at = line.find(" revolutions=");
+        if (at != std::string::npos)
+            latest_ = std::strtol(line.c_str() + at + 13, nullptr, 10);
+    }
+    return true;
+}
+
+long RecordedRevolutions::latest() {
+    while (take(0)) {
+    }
+    return latest_;
+}
+
+long RecordedRevolutions::next(double seconds) {
+    latest();
+    // A line begun before this call is not one printed after it.
+    long wanted = lines_ + (partial_.empty() ? 1 : 2);
+    for (auto end = after(seconds); lines_ < wanted;) {
+        double left = secondsUntil(end);
+        if (left <= 0 || !take(left))
+            return -1;
+    }
+    return latest_;
+}
+
+long RecordedRevolutions::waitFor(long count, double seconds) {
+    latest();
+    for (auto end = after(seconds); latest_ < count;) {
+        double left = secondsUntil(end);
+        if (left <= 0 || !take(left))
+            break;
+    }
+    return latest_;
+}
+
+bool RecordedRevolutions::stillFor(double seconds) {
+    auto end = after(seconds);
+    long first = next(seconds);
+    if (first < 0)
+        return true; // not a line: nothing turned, and nothing printed either
+    for (;;) {
+        double left = secondsUntil(end);
+        if (left <= 0 || !take(left))
+            return latest_ == first;
+        if (latest_ != first)
+            return false;
+    }
 }
 
 } // namespace testsupport

@@ -69,6 +69,7 @@ std::uint32_t card32(const unsigned char* p, bool big) {
 void XProxy::clientBytes(const unsigned char* data, std::size_t size) {
     if (replySeen_) {
         ++tally_.roundTrips;
+        waitedFor_.push_back(lastReplyTo_);
         replySeen_ = false;
     }
     fromClient_.insert(fromClient_.end(), data, data + size);
@@ -99,9 +100,7 @@ void XProxy::clientBytes(const unsigned char* data, std::size_t size) {
                 break;
             ++tally_.requests;
             ++opcodes_[p[0]];
-            constexpr int kCopyArea = 62;
-            if (p[0] == kCopyArea && length >= 28)
-                copies_[card32(p + 8, bigEndian_)].push_back(tally_);
+            noteGaps(p, length);
             noteRequest(p, length);
         }
         at += length;
@@ -126,6 +125,7 @@ void XProxy::serverBytes(const unsigned char* data, std::size_t size) {
                 break;
             serverSetupDone_ = true;
             replySeen_ = true; // the client waited for the answer to its setup
+            lastReplyTo_ = Opcode{};
         } else {
             if (left < 32)
                 break;
@@ -142,30 +142,71 @@ void XProxy::serverBytes(const unsigned char* data, std::size_t size) {
             if (type > kReply)
                 ++events_[type];
             if (type != kKeymapNotify)
-                noteAnswered(std::uint16_t(card16(p + 2, bigEndian_)));
+                noteAnswered(std::uint16_t(card16(p + 2, bigEndian_)), type == kReply);
         }
         at += length;
     }
     fromServer_.erase(fromServer_.begin(), fromServer_.begin() + long(at));
 }
 
+namespace {
+
+constexpr int kGetInputFocus = 43, kChangeGC = 56, kSetClipRectangles = 59, kCopyArea = 62,
+              kCopyPlane = 63, kPolyPoint = 64, kPutImage = 72;
+
+} // namespace
+
+// The drawable a drawing request draws into: named first, or second after the source by
+// CopyArea and CopyPlane; 0 for any other request.
+std::uint32_t XProxy::drawnInto(const unsigned char* p, std::size_t length) const {
+    int opcode = p[0];
+    if ((opcode == kCopyArea || opcode == kCopyPlane) && length >= 28)
+        return card32(p + 8, bigEndian_);
+    if (opcode >= kPolyPoint && opcode <= kPutImage && length >= 12)
+        return card32(p + 4, bigEndian_);
+    return 0;
+}
+
+// Every window copied into follows the gap since its last copy. The next frame's own work in
+// that gap is drawing into the copy's source, GC changes and the waits for the server
+// (GetInputFocus); any other request makes the gap one in which a step between frames sent
+// something. A copy into the window closes its gap and is recorded with the count so far.
+void XProxy::noteGaps(const unsigned char* p, std::size_t length) {
+    int opcode = p[0];
+    std::uint32_t target = drawnInto(p, length);
+    bool copy = opcode == kCopyArea && target != 0;
+    bool framesOwn =
+        opcode == kGetInputFocus || opcode == kChangeGC || opcode == kSetClipRectangles;
+    for (auto& [window, gap] : gaps_)
+        if (!framesOwn && target != gap.source && !(copy && target == window))
+            gap.busy = true;
+    if (!copy)
+        return;
+    auto [it, first] = gaps_.try_emplace(target);
+    Gap& gap = it->second;
+    if (gap.busy && !first)
+        ++gap.busyGaps;
+    gap.busy = false;
+    gap.source = card32(p + 4, bigEndian_);
+    Tally at = tally_;
+    at.busyGaps = gap.busyGaps;
+    copies_[target].push_back(at);
+}
+
 // A drawing request names its destination drawable first (CopyArea and CopyPlane second,
 // after their source); the first one into a drawable since the last copy from it opens a frame.
 void XProxy::noteRequest(const unsigned char* p, std::size_t length) {
-    constexpr int kChangeGC = 56, kSetClipRectangles = 59, kCopyArea = 62, kCopyPlane = 63;
-    constexpr int kPolyPoint = 64, kPutImage = 72;
     int opcode = p[0];
-    bool copy = opcode == kCopyArea || opcode == kCopyPlane;
-    if ((copy || (opcode >= kPolyPoint && opcode <= kPutImage)) && length >= 12) {
-        std::uint32_t target = card32(p + (copy ? 8 : 4), bigEndian_);
+    std::uint32_t target = drawnInto(p, length);
+    if (target != 0) {
         if (!drawStart_.count(target)) {
             long pending = 0;
-            for (const auto& [sequence, op] : unanswered_)
-                if (op != kChangeGC && op != kSetClipRectangles)
+            for (const Sent& sent : unanswered_)
+                if (sent.opcode.major != kChangeGC && sent.opcode.major != kSetClipRectangles)
                     ++pending;
             drawStart_[target] = pending;
         }
-        if (copy && length >= 28) {
+        if (opcode == kCopyArea || opcode == kCopyPlane) {
             std::uint32_t source = card32(p + 4, bigEndian_);
             auto it = drawStart_.find(source);
             drawStarts_[target].push_back(it == drawStart_.end() ? -1 : it->second);
@@ -173,16 +214,28 @@ void XProxy::noteRequest(const unsigned char* p, std::size_t length) {
                 drawStart_.erase(it);
         }
     }
-    unanswered_.emplace_back(++sequence_, std::uint8_t(opcode));
+    unanswered_.push_back(Sent{++sequence_, Opcode{opcode, opcode >= 128 ? p[1] : 0}});
 }
 
-// Every request up to `sequence` (16 bits that wrap) has been carried out.
-void XProxy::noteAnswered(std::uint16_t sequence) {
-    auto done = [sequence](const std::pair<std::uint16_t, std::uint8_t>& r) {
-        return std::int16_t(std::uint16_t(sequence - r.first)) >= 0;
+// Every request up to `sequence` (16 bits that wrap) has been carried out; a reply answers the
+// request of that very number.
+void XProxy::noteAnswered(std::uint16_t sequence, bool reply) {
+    if (reply) {
+        lastReplyTo_ = Opcode{-1, 0};
+        for (const Sent& sent : unanswered_)
+            if (sent.sequence == sequence)
+                lastReplyTo_ = sent.opcode;
+    }
+    auto done = [sequence](const Sent& sent) {
+        return std::int16_t(std::uint16_t(sequence - sent.sequence)) >= 0;
     };
     unanswered_.erase(std::remove_if(unanswered_.begin(), unanswered_.end(), done),
                       unanswered_.end());
+}
+
+std::vector<XProxy::Opcode> XProxy::roundTripsWaitedFor() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return waitedFor_;
 }
 
 std::map<int, long> XProxy::eventsByType() {

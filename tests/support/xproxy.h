@@ -4,9 +4,12 @@
 // connects: its requests, and its round trips (each time the client sends again after the
 // server has answered it with a reply, the client was waiting for that answer). Copies into a
 // watched window are recorded with the counts at that moment, so that a test can take exactly
-// the requests and round trips between two frames of a program's loop. Each request is also
-// followed until the server has answered it (a reply, error or event that carries its sequence
-// number or a later one), so that a test can see what was still unanswered when a frame began.
+// the requests and round trips between two frames of a program's loop, and how many of the gaps
+// between those copies held anything but the next frame's own work (a step between frames that
+// sent something), counted at the copies themselves. Each request is also followed until the
+// server has answered it (a reply, error or event that carries its sequence number or a later
+// one), so that a test can see what was still unanswered when a frame began; and each round
+// trip is noted with the request whose reply ended it.
 #pragma once
 
 #include "display_relay.h"
@@ -25,6 +28,14 @@ class XProxy {
     struct Tally {
         long requests = 0;
         long roundTrips = 0;
+        // Only in the tallies of copiesInto(window): the gaps between two copies into that
+        // window, up to this copy, in which the client sent a request other than the frame's own
+        // (drawing into the copy's source, GC changes, GetInputFocus: the waits).
+        long busyGaps = 0;
+    };
+    // A request by its major opcode and, for an extension's (major 128 and up), its minor one.
+    struct Opcode {
+        int major = 0, minor = 0;
     };
 
     // Starts listening on a free display number, forwarding to `server` (":N" of a local server).
@@ -50,6 +61,9 @@ class XProxy {
     std::vector<long> unansweredAtDrawStarts(std::uint32_t window);
     // Events the server has sent the first client, by type (Expose is 12).
     std::map<int, long> eventsByType();
+    // For each round trip so far, in order, the request whose reply the client waited for; the
+    // connection's setup is major 0.
+    std::vector<Opcode> roundTripsWaitedFor();
 
   private:
     // Hands the first connection's bytes to clientBytes and serverBytes as they arrive, before
@@ -72,15 +86,31 @@ class XProxy {
     std::mutex mutex_; // guards the books below
     Tally tally_;
     bool replySeen_ = false;
+    Opcode lastReplyTo_;            // the request that the last reply answered
+    std::vector<Opcode> waitedFor_; // per round trip
     std::map<std::uint32_t, std::vector<Tally>> copies_;
+    // Per window copied into: the source of its last copy, whether the gap since held anything
+    // but the next frame's work, and how many such gaps there were.
+    struct Gap {
+        std::uint32_t source = 0;
+        bool busy = false;
+        long busyGaps = 0;
+    };
+    std::map<std::uint32_t, Gap> gaps_;
     std::map<int, long> opcodes_;
-    std::uint16_t sequence_ = 0;                                     // of the last request
-    std::vector<std::pair<std::uint16_t, std::uint8_t>> unanswered_; // sequence, opcode
+    std::uint16_t sequence_ = 0; // of the last request
+    struct Sent {
+        std::uint16_t sequence;
+        Opcode opcode;
+    };
+    std::vector<Sent> unanswered_;
     std::map<int, long> events_;
     std::map<std::uint32_t, long> drawStart_; // per drawable: the count at its first drawing
     std::map<std::uint32_t, std::vector<long>> drawStarts_; // per copy's destination window
+    std::uint32_t drawnInto(const unsigned char* p, std::size_t length) const;
     void noteRequest(const unsigned char* p, std::size_t length);
-    void noteAnswered(std::uint16_t sequence);
+    void noteGaps(const unsigned char* p, std::size_t length);
+    void noteAnswered(std::uint16_t sequence, bool reply);
     // Stream parsing of the first client: its bytes not yet whole requests, and the server's.
     std::vector<unsigned char> fromClient_, fromServer_;
     bool clientSetupDone_ = false, serverSetupDone_ = false;

@@ -81,7 +81,9 @@ TEST(CommandLine, DisplayInEveryForm) {
 
 TEST(CommandLine, QuestionsEndTheReading) {
     EXPECT_EQ(Parse({"--help"}).nAction, CMD_HELP);
+    EXPECT_EQ(Parse({"-help"}).nAction, CMD_HELP);
     EXPECT_EQ(Parse({"--version"}).nAction, CMD_VERSION);
+    EXPECT_EQ(Parse({"-version"}).nAction, CMD_VERSION);
     EXPECT_EQ(Parse({"-display", ":3", "--version", "--bogus"}).nAction, CMD_VERSION);
     EXPECT_EQ(Parse({"--bogus", "--help"}).nAction, CMD_BAD);
 }
@@ -103,8 +105,13 @@ TEST(CommandLine, AnswersGoToTheRightStreamWithTheirExitCodes) {
     Answer help = AnswerOf(Parse({"--help"}));
     EXPECT_EQ(help.nExit, 0);
     EXPECT_EQ(
-        help.out.rfind("Usage: torvane [-display NAME] [--clock=ms|--clock=us] [--print] ", 0), 0u)
+        help.out.rfind("Usage: torvane [-display NAME] [-geometry +X+Y] [-xrm RESOURCE]... ", 0),
+        0u)
         << help.out;
+    // Every form of the display option the program takes, and the X options, are listed.
+    for (const char* form : {"-display NAME", "--display NAME", "--display=NAME", "-geometry +X+Y",
+                             "-xrm 'NAME: VALUE'", "-help", "-version"})
+        EXPECT_NE(help.out.find(form), std::string::npos) << form;
     EXPECT_EQ(help.err, "");
 
     Answer version = AnswerOf(Parse({"--version"}));
@@ -210,4 +217,77 @@ TEST(CommandLine, BadRunValuesAreUsageErrors) {
         {{"--printer"}, "unknown option '--printer'"},
         {{"--secondsx=1"}, "unknown option '--secondsx=1'"},
     });
+}
+
+// The window's place as X geometry strings give it: from the left and top edge after '+', from
+// the right and bottom edge after '-'.
+TEST(CommandLine, GeometryGivesThePlace) {
+    struct Case {
+        const char* geometry;
+        int x, y;
+        unsigned fPlace;
+    } cases[] = {
+        {"+0+0", 0, 0, 0},
+        {"+100+50", 100, 50, 0},
+        {"-0-0", 0, 0, START_RIGHT | START_BOTTOM},
+        {"-10+20", 10, 20, START_RIGHT},
+        {"+5-7", 5, 7, START_BOTTOM},
+        {"=+32767+32767", 32767, 32767, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        CommandLine cl = Parse({"-geometry", c.geometry});
+        ASSERT_EQ(cl.nAction, CMD_RUN) << cl.szError;
+        EXPECT_TRUE(cl.bPlaced);
+        EXPECT_EQ(cl.xPlace, c.x);
+        EXPECT_EQ(cl.yPlace, c.y);
+        EXPECT_EQ(cl.fPlace, c.fPlace);
+    }
+    EXPECT_FALSE(Parse({}).bPlaced);
+}
+
+TEST(CommandLine, ResourcesAreKeptInOrder) {
+    CommandLine cl = Parse({"-xrm", "Xft.dpi: 144", "-display", ":1", "-xrm", "*background:red"});
+    ASSERT_EQ(cl.nAction, CMD_RUN) << cl.szError;
+    ASSERT_EQ(cl.nResources, 2);
+    EXPECT_STREQ(cl.alpszResources[0], "Xft.dpi: 144");
+    EXPECT_STREQ(cl.alpszResources[1], "*background:red");
+    EXPECT_EQ(Parse({}).nResources, 0);
+
+    std::vector<const char*> many;
+    for (int i = 0; i <= MAX_RESOURCES; ++i) {
+        many.push_back("-xrm");
+        many.push_back("a.b: c");
+    }
+    CommandLine tooMany = Parse(many);
+    EXPECT_EQ(tooMany.nAction, CMD_BAD);
+    EXPECT_STREQ(tooMany.szError,
+                 "at most 32 resources can be given with -xrm; one too many is 'a.b: c'");
+}
+
+TEST(CommandLine, BadXOptionsAreUsageErrors) {
+    ExpectUsageErrors({
+        {{"-geometry"}, "a place +X+Y or -X-Y must follow '-geometry'"},
+        {{"-geometry", "200x100+0+0"},
+         "the window's size is fixed: -geometry takes a place +X+Y or -X-Y, not '200x100+0+0'"},
+        {{"-geometry", "200x100"},
+         "the window's size is fixed: -geometry takes a place +X+Y or -X-Y, not '200x100'"},
+        {{"-xrm"}, "a resource must follow '-xrm'"},
+        {{"-xrm", ""}, "-xrm takes a resource as 'NAME: VALUE', not ''"},
+        {{"-xrm", "Xft.dpi 144"}, "-xrm takes a resource as 'NAME: VALUE', not 'Xft.dpi 144'"},
+        {{"-xrm", ": 144"}, "-xrm takes a resource as 'NAME: VALUE', not ': 144'"},
+        {{"-xrm", "a b: c"}, "-xrm takes a resource as 'NAME: VALUE', not 'a b: c'"},
+        {{"-xrm", "a: b\nc: d"}, "-xrm takes a resource as 'NAME: VALUE', not 'a: b\nc: d'"},
+        {{"--geometry", "+1+2"}, "unknown option '--geometry'"},
+    });
+    // Places that are no place: both offsets are needed, each a sign and 0 to 32767 in digits.
+    for (const char* value : {"", "+1", "1+2", "+1+", "++1+2", "+1+2+3", "+1+99999", "+32768+0",
+                              "+99999999999999999999+0", "+1+2 ", " +1+2", "+-1+0", "+000001+0"}) {
+        SCOPED_TRACE(value);
+        CommandLine cl = Parse({"-geometry", value});
+        EXPECT_EQ(cl.nAction, CMD_BAD);
+        EXPECT_EQ(std::string(cl.szError),
+                  std::string("-geometry takes a place +X+Y or -X-Y (0 to 32767), not '") + value +
+                      "'");
+    }
 }

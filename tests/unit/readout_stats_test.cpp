@@ -49,25 +49,52 @@ TEST(FormatReadout, RoundsHalvesUpAtSixteenDigits) {
     EXPECT_EQ(Text(8.15), " 8.2"); // stored just below 8.15, by less than the 16th digit
     EXPECT_EQ(Text(std::nextafter(0.25, 0.0)), " 0.3");
     EXPECT_EQ(Text(0.2499999999999), " 0.2");
-    EXPECT_EQ(Text(9999999.95), "9999999.9"); // stored as 9999999.9499999993
+    EXPECT_EQ(Text(99999.85), "99999.9"); // stored as 99999.850000000006
+    EXPECT_EQ(Text(1234500.0), "1235k");  // thousands: halves up as well
+    EXPECT_EQ(Text(1234499.9), "1234k");
 }
 
-// Whatever arrives, the text fits in 9 characters: values that the fixed form cannot hold in
-// 9 characters are shown in exponent form, not cut.
+// Beyond 99999.9, which only the fine clock yields, the text drops the tenths and then counts
+// thousands, so that it never has more than the 7 characters of "60000.0": up to 60000000, the
+// speed of a revolution of 1 us (or of one the clock saw take no time at all).
+TEST(FormatReadout, FineClockSpeedsStayWithinSevenCharacters) {
+    struct {
+        double d;
+        const char* text;
+    } cases[] = {
+        {60000.05, "60000.1"},  {99999.94, "99999.9"}, {99999.95, "100000"},
+        {132743.4, "132743"},   {132743.5, "132744"},  {999999.4, "999999"},
+        {999999.5, "1000k"},    {1234567.0, "1235k"},  {60000.0 / 0.001, "60000k"},
+        {99999499.0, "99999k"}, {-99999.4, "-99999"},  {-1234.5, "-1234.5"},
+        {-9999499.0, "-9999k"},
+    };
+    for (const auto& c : cases) {
+        std::string text = Text(c.d);
+        EXPECT_EQ(text, c.text) << c.d;
+        EXPECT_LE(text.size(), 7u) << c.d;
+    }
+    // No exponent for any speed a revolution of 1 to 10^9 us can have, nor any mean of them.
+    for (double us = 1; us <= 1e9; us *= 1.37) {
+        std::string text = Text(60000.0 / (us / 1000.0));
+        EXPECT_EQ(text.find('e'), std::string::npos) << us;
+        EXPECT_LE(text.size(), 7u) << us;
+    }
+}
+
+// Whatever arrives, the text fits in 9 characters: values that no clock yields and no form
+// above holds are shown in exponent form, not cut.
 TEST(FormatReadout, UnrepresentableValuesStayWithinNineCharacters) {
     const double inf = std::numeric_limits<double>::infinity();
     struct {
         double d;
         const char* text;
     } cases[] = {
-        {9999999.96, "1.00e+07"},
-        {1e7, "1.00e+07"},
+        {99999500.0, "1.00e+08"},
         {std::numeric_limits<double>::max(), "1.80e+308"},
         {inf, " inf"},
         {-inf, "-inf"},
         {std::numeric_limits<double>::quiet_NaN(), " nan"},
         {-1e300, "-1.0e+300"},
-        {-999999.9, "-999999.9"},
         {-0.0, " 0.0"},
         {std::numeric_limits<double>::denorm_min(), " 0.0"},
     };
