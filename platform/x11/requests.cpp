@@ -57,6 +57,7 @@ unsigned long g_made = 0;       // requests made since the socket was taken, wri
 unsigned long g_allowed = 0;    // how many may be made before a reply is asked for
 std::uint64_t g_answered = 0;   // the last request a round trip of this file saw answered
 bool g_holding = false;
+bool g_read = false;            // a round trip here has read since readSinceLastLook
 xcb_connection_t* g_connection = nullptr;
 
 // Sends what is buffered, keeping the socket. On a broken connection xcb drops it, and Xlib
@@ -129,6 +130,16 @@ void roundTrip() {
     std::free(xcb_wait_for_reply64(g_connection, sequence, &error));
     std::free(error);
     g_answered = sequence;
+    g_read = true;
+    // Xlib counts the requests still unanswered from the last answer it has read itself, and
+    // makes a round trip of its own once that count nears the 16-bit limit. This answer covers
+    // every request Xlib knows it has sent, so its count starts again from there. (Xlib learns
+    // of the requests written here when it takes the socket back; its answered mark never goes
+    // past what it knows it has sent.)
+    Display* dpy = display();
+    unsigned long known = NextRequest(dpy) - 1;
+    if (dpy->last_request_read < known)
+        dpy->last_request_read = known;
     g_made = 0;
     g_takenAt = sequence;
     g_allowed = kUnansweredMax;
@@ -137,6 +148,12 @@ void roundTrip() {
 bool unanswered(Display* dpy) {
     std::uint64_t last = g_holding ? g_takenAt + g_made : NextRequest(dpy) - 1;
     return last > lastAnswered(dpy);
+}
+
+bool readSinceLastLook() {
+    bool read = g_read;
+    g_read = false;
+    return read;
 }
 
 bool holding() {
@@ -273,6 +290,7 @@ void forget() {
     g_made = 0;
     g_takenAt = 0;
     g_answered = 0;
+    g_read = false;
     g_holding = false;
     g_connection = nullptr;
 }

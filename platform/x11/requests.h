@@ -38,6 +38,10 @@ void send();
 void roundTrip();
 // Whether a request made so far, Xlib's or these, has not been answered yet.
 bool unanswered(Display* dpy);
+// Whether a round trip of this file has read from the server since the last call: the events
+// read on its way wait in xcb's queue, which Xlib's queue does not show until Xlib reads
+// from the connection.
+bool readSinceLastLook();
 
 // The connection is about to close: nothing is held for it any more.
 void forget();

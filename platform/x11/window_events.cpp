@@ -388,9 +388,12 @@ namespace {
 // Events waiting, read from the connection when that can find any. Right after a round trip
 // everything the server sent before answering it has been read, so looking at the connection
 // again (a system call) finds only what came in the microseconds since; that is left to the
-// next round trip or, when none comes, to every eighth look.
+// next round trip or, when none comes, to every eighth look. A frame's round trip leaves what
+// it read in xcb's queue: the first look after it has Xlib take that over, reading once.
 int eventsWaiting(Display* dpy) {
     static unsigned looks = 0;
+    if (requests::readSinceLastLook())
+        return XEventsQueued(dpy, QueuedAfterReading);
     bool answered = !requests::unanswered(dpy);
     if (answered && ++looks % 8 != 0)
         return XEventsQueued(dpy, QueuedAlready);
