@@ -115,4 +115,27 @@ TEST(X11Errors, AnErrorReadWhileAGcChangeIsSentLeavesTheDisplayUsable) {
     EXPECT_NE(lines[0].find("request 11.0"), std::string::npos) << lines[0];
 }
 
+// The layer's round trips are answers Xlib has not read itself. Xlib makes a round trip of its
+// own once it counts some 61,000 requests without an answer; every request here is answered
+// by the layer's round trip right after it, so Xlib never needs to make one: the requests sent
+// are exactly the ones made.
+TEST(X11Errors, LayerRoundTripsLeaveXlibNoRoundTripOfItsOwn) {
+    Display* dpy = x11::display();
+    x11::Id pixmap = x11::draw::createPixmap(1, 1, x11::draw::screenDepth());
+    x11::Id gc = x11::draw::createGc(pixmap);
+    ASSERT_NE(gc, 0u);
+    const x11::Box box{0, 0, 1, 1};
+    x11::draw::sync();
+    unsigned long before = XNextRequest(dpy);
+    constexpr unsigned long kRounds = 25000; // 75,000 requests
+    for (unsigned long i = 0; i < kRounds; ++i) {
+        XNoOp(dpy); // Xlib's, which takes the socket back and counts
+        x11::draw::fillRectangles(pixmap, gc, &box, 1);
+        x11::draw::sync();
+    }
+    EXPECT_EQ(XNextRequest(dpy) - before, 3 * kRounds);
+    x11::draw::freeGc(gc);
+    x11::draw::freePixmap(pixmap);
+}
+
 } // namespace
