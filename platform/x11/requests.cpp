@@ -56,8 +56,8 @@ std::uint64_t g_takenAt = 0;    // the sequence number of the last request sent 
 unsigned long g_made = 0;       // requests made since the socket was taken, written out or not
 unsigned long g_allowed = 0;    // how many may be made before a reply is asked for
 std::uint64_t g_answered = 0;   // the last request a round trip of this file saw answered
-bool g_holding = false;
 bool g_read = false;            // a round trip here has read since readSinceLastLook
+bool g_holding = false;
 xcb_connection_t* g_connection = nullptr;
 
 // Sends what is buffered, keeping the socket. On a broken connection xcb drops it, and Xlib

@@ -5,6 +5,7 @@
 
 #include "x11/display.h"
 #include "x11/draw_driver.h"
+#include "x11/window_driver.h"
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <X11/Xlibint.h> // _XSend, last: its macros would rename parts of the headers above
 
 namespace {
 
@@ -98,7 +101,11 @@ TEST(X11Errors, AnErrorReadWhileAGcChangeIsSentLeavesTheDisplayUsable) {
     std::vector<std::string> lines = stderrLinesOf([&] {
         x11::draw::fillRectangles(pixmap, gc, &box, 1); // the layer holds the socket now
         XUnmapSubwindows(dpy, 0x3ABCE2);                // an error on its way
-        XFlush(dpy);
+        // Written out without reading, unlike XFlush, which may read the error before the poll
+        // below could see it.
+        LockDisplay(dpy);
+        _XSend(dpy, nullptr, 0);
+        UnlockDisplay(dpy);
         pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
         ASSERT_EQ(poll(&fd, 1, 5000), 1) << "the server did not answer";
         alarm(30);
@@ -136,6 +143,31 @@ TEST(X11Errors, LayerRoundTripsLeaveXlibNoRoundTripOfItsOwn) {
     EXPECT_EQ(XNextRequest(dpy) - before, 3 * kRounds);
     x11::draw::freeGc(gc);
     x11::draw::freePixmap(pixmap);
+}
+
+// The layer's round trip reads what the server sent before its answer into xcb's queue, not
+// Xlib's. The first look for events after it still finds them: here the notices of a window
+// just mapped, every time (a look that saw only Xlib's queue would find them one time in eight).
+TEST(X11Errors, EventsReadByALayerRoundTripAreFoundByTheNextLook) {
+    x11::Id window = x11::window::createWindow(0, 0, 0, 40, 30);
+    ASSERT_NE(window, 0u);
+    for (int round = 0; round < 4; ++round) {
+        x11::window::Event ev;
+        while (x11::window::nextEvent(&ev)) { // nothing left over from the round before
+        }
+        x11::window::mapWindow(window);
+        x11::draw::sync(); // the layer's round trip: the map's notices come before its answer
+        bool mapped = false;
+        ASSERT_TRUE(x11::window::nextEvent(&ev)) << "round " << round;
+        do
+            mapped |= ev.kind == x11::window::EventKind::Mapped && ev.window == window;
+        while (x11::window::nextEvent(&ev));
+        EXPECT_TRUE(mapped) << "round " << round;
+        x11::window::unmapWindow(window);
+        x11::draw::sync();
+    }
+    x11::window::destroyWindow(window);
+    x11::draw::sync();
 }
 
 } // namespace
