@@ -337,6 +337,7 @@ UINT PlatformUnobscuredSince(HWND hwnd) {
         w->unobscuredSince = newStamp();
     } else if (w->visibilityUntold) {
         x11::draw::sync();
+        x11::window::readWaiting(); // the word may wait where the frame's round trip read it
         readEvents();
         if (!(w = lookup(hwnd)))
             return 0;

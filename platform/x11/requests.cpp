@@ -10,7 +10,7 @@
 #include "x11/display.h"
 
 #include <X11/Xlib-xcb.h>
-#include <X11/Xlibint.h> // LockDisplay and FlushGC, to send a GC's changes as Xlib does
+#include <X11/Xlibint.h> // LockDisplay, FlushGC and _XEventsQueued
 #include <xcb/xcbext.h>
 
 #include <cstdlib>
@@ -56,7 +56,6 @@ std::uint64_t g_takenAt = 0;    // the sequence number of the last request sent 
 unsigned long g_made = 0;       // requests made since the socket was taken, written out or not
 unsigned long g_allowed = 0;    // how many may be made before a reply is asked for
 std::uint64_t g_answered = 0;   // the last request a round trip of this file saw answered
-bool g_read = false;            // a round trip here has read since readSinceLastLook
 bool g_holding = false;
 xcb_connection_t* g_connection = nullptr;
 
@@ -130,7 +129,6 @@ void roundTrip() {
     std::free(xcb_wait_for_reply64(g_connection, sequence, &error));
     std::free(error);
     g_answered = sequence;
-    g_read = true;
     // Xlib counts the requests still unanswered from the last answer it has read itself, and
     // makes a round trip of its own once that count nears the 16-bit limit. This answer covers
     // every request Xlib knows it has sent, so its count starts again from there. (Xlib learns
@@ -150,10 +148,11 @@ bool unanswered(Display* dpy) {
     return last > lastAnswered(dpy);
 }
 
-bool readSinceLastLook() {
-    bool read = g_read;
-    g_read = false;
-    return read;
+void readWaiting() {
+    Display* dpy = display();
+    LockDisplay(dpy);
+    _XEventsQueued(dpy, QueuedAfterReading);
+    UnlockDisplay(dpy);
 }
 
 bool holding() {
@@ -290,7 +289,6 @@ void forget() {
     g_made = 0;
     g_takenAt = 0;
     g_answered = 0;
-    g_read = false;
     g_holding = false;
     g_connection = nullptr;
 }

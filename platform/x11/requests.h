@@ -38,10 +38,10 @@ void send();
 void roundTrip();
 // Whether a request made so far, Xlib's or these, has not been answered yet.
 bool unanswered(Display* dpy);
-// Whether a round trip of this file has read from the server since the last call: the events
-// read on its way wait in xcb's queue, which Xlib's queue does not show until Xlib reads
-// from the connection.
-bool readSinceLastLook();
+// Has Xlib read what the server has sent so far, without waiting: the events a round trip here
+// left in xcb's queue join Xlib's queue behind those already there. (XEventsQueued and
+// XPending read nothing while Xlib's queue holds an event.)
+void readWaiting();
 
 // The connection is about to close: nothing is held for it any more.
 void forget();

@@ -388,12 +388,11 @@ namespace {
 // Events waiting, read from the connection when that can find any. Right after a round trip
 // everything the server sent before answering it has been read, so looking at the connection
 // again (a system call) finds only what came in the microseconds since; that is left to the
-// next round trip or, when none comes, to every eighth look. A frame's round trip leaves what
-// it read in xcb's queue: the first look after it has Xlib take that over, reading once.
+// next round trip or, when none comes, to every eighth look. (A frame's round trip leaves what
+// it read in xcb's queue, where Xlib's queue does not show it: it waits for the same looks;
+// readWaiting takes it over at once where the caller needs it.)
 int eventsWaiting(Display* dpy) {
     static unsigned looks = 0;
-    if (requests::readSinceLastLook())
-        return XEventsQueued(dpy, QueuedAfterReading);
     bool answered = !requests::unanswered(dpy);
     if (answered && ++looks % 8 != 0)
         return XEventsQueued(dpy, QueuedAlready);
@@ -401,6 +400,11 @@ int eventsWaiting(Display* dpy) {
 }
 
 } // namespace
+
+void readWaiting() {
+    if (display())
+        requests::readWaiting();
+}
 
 unsigned long lastRequestSent() {
     Display* dpy = display();

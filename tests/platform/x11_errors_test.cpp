@@ -146,9 +146,9 @@ TEST(X11Errors, LayerRoundTripsLeaveXlibNoRoundTripOfItsOwn) {
 }
 
 // The layer's round trip reads what the server sent before its answer into xcb's queue, not
-// Xlib's. The first look for events after it still finds them: here the notices of a window
-// just mapped, every time (a look that saw only Xlib's queue would find them one time in eight).
-TEST(X11Errors, EventsReadByALayerRoundTripAreFoundByTheNextLook) {
+// Xlib's. After readWaiting the next look finds it: here the notices of a window just mapped,
+// every time (a look at Xlib's queue alone would find them one time in eight).
+TEST(X11Errors, EventsReadByALayerRoundTripAreFoundAfterReadWaiting) {
     x11::Id window = x11::window::createWindow(0, 0, 0, 40, 30);
     ASSERT_NE(window, 0u);
     for (int round = 0; round < 4; ++round) {
@@ -157,6 +157,7 @@ TEST(X11Errors, EventsReadByALayerRoundTripAreFoundByTheNextLook) {
         }
         x11::window::mapWindow(window);
         x11::draw::sync(); // the layer's round trip: the map's notices come before its answer
+        x11::window::readWaiting();
         bool mapped = false;
         ASSERT_TRUE(x11::window::nextEvent(&ev)) << "round " << round;
         do
