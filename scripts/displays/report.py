@@ -290,9 +290,13 @@ def x11perf_us(text):
 
 
 def read_relay(path):
+    return relay_connections(read_text(path))
+
+
+def relay_connections(text):
     """The relay's account of each connection, as it wrote them, each naming its client."""
     conns = []
-    for line in read_text(path).splitlines():
+    for line in text.splitlines():
         try:
             c = json.loads(line)
             if isinstance(c, dict) and "connection" in c:
