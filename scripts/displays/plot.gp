@@ -10,10 +10,11 @@ set output output
 set yrange [0:1.15]
 set ytics 0.1
 set grid ytics
-set xtics rotate by -35 nomirror
+set xtics rotate by 35 right nomirror
 set key outside top center horizontal
 set bmargin 11
 set rmargin 4
+set lmargin 18
 set title "Pooled speed / ceiling, per row (the ceiling: 60000 / (20 x the frame's copy and round trip))"
 set ylabel "pooled / ceiling"
 set arrow from graph 0, first 1 to graph 1, first 1 nohead dt 2 lc rgb "#555555"
