@@ -120,15 +120,18 @@ clean:
 
 # Torvane and torvane-bench on each display system this machine can start privately (Xvfb,
 # Xephyr, Xvnc with and without a viewer, Xorg's dummy driver, Xwayland in weston, ssh -X, a
-# delayed link), pinned in both placements, RUNS runs each: a table, the JSON of every run and
-# a plot in DISPLAYS_OUT, the table and the plot also in DISPLAYS_DOC (empty: not written;
-# never with ONLY). DISPLAYS_CPUS=A,B pins to those CPUs instead of the two idlest.
+# delayed link), pinned in each placement: RUNS clean runs of each row, more (up to MAX_RUNS
+# rounds) until its median is stable to DISPLAYS_MARGIN per cent; a table, the JSON of every
+# run and a plot in DISPLAYS_OUT, the table and the plot also in DISPLAYS_DOC (empty: not
+# written; never with ONLY). DISPLAYS_CPUS=A,B pins to those CPUs instead of the two idlest.
 DISPLAYS_OUT     ?= $(BUILD)/displays
 DISPLAYS_DOC     ?= docs/displays.md
-DISPLAYS_SECONDS ?= 10
+DISPLAYS_SECONDS ?= 5
 DISPLAYS_BENCH_SECONDS ?= 10
 DISPLAYS_CPUS    ?=
-RUNS             ?= 3
+DISPLAYS_MARGIN  ?= 3
+RUNS             ?= 5
+MAX_RUNS         ?= 15
 
 .PHONY: displays
 displays:
@@ -136,4 +139,5 @@ displays:
 	$(call configure,-DBUILD_TESTING=ON -DTORVANE_BENCH=ON)
 	cmake --build $(BUILD) -j $(JOBS)
 	RUN_SECONDS=$(DISPLAYS_SECONDS) BENCH_SECONDS=$(DISPLAYS_BENCH_SECONDS) RUNS=$(RUNS) \
-	  CPUS=$(DISPLAYS_CPUS) DOC=$(DISPLAYS_DOC) bash scripts/displays/run $(BUILD) $(DISPLAYS_OUT)
+	  MAX_RUNS=$(MAX_RUNS) MARGIN=$(DISPLAYS_MARGIN) CPUS=$(DISPLAYS_CPUS) DOC=$(DISPLAYS_DOC) \
+	  bash scripts/displays/run $(BUILD) $(DISPLAYS_OUT)

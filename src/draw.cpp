@@ -139,6 +139,10 @@ void MeasureStep(HWND hwndMain) {
     double dSpeed = RunRevolution(hwndMain, DWORD(rtTotals.dTicksPerMs), &qwElapsed);
     if (PlatformResumeCount() != nResumed)
         return;
+    // The run's limit was reached while this revolution ran: the run has ended, and what comes
+    // after its end is not counted, so the end line reads what the last tick line read.
+    if (bClosing)
+        return;
     ReadoutUpdate update;
     UpdateReadoutStats(&rsStats, dSpeed, bQuitting, &update);
     if (bQuitting)

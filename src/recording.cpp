@@ -30,7 +30,7 @@ static unsigned long long qwSampledUs = 0; // when the CPUs were last sampled
 static unsigned long long qwNextPrintUs = PRINT_EVERY_US;
 static unsigned long long qwTimerDueUs = 0; // the run time the record's timer is set for
 static std::int16_t bStarted = 0;
-static std::int16_t bClosing = 0;
+std::int16_t bClosing = 0; // a limit was reached or the record lost: the close is posted
 
 std::int16_t bRecordLost = 0;
 

@@ -215,6 +215,9 @@ void PrintRecord(const char* szKind);
 // A line of the record could not be written (or its reader has gone): nothing more is written,
 // the run closes in order and ends with status 1.
 extern std::int16_t bRecordLost;
+// Set once a limit is reached or the record is lost, as the close is posted: a revolution that
+// ends after that (one the About box held open across the limit, say) is not counted.
+extern std::int16_t bClosing;
 
 // ---------------------------------------------------------------------------------------------
 // MISC: bevel frames.

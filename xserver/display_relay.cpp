@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The display claim and the relay's rounds (see display_relay.h).
 #include "display_relay.h"
+#include "peer_process.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -98,33 +99,42 @@ DisplayClaim::DisplayClaim(int first, int last, Listen how) {
             release();
 }
 
+// A number is ours once its lock is and every socket of it could be made: a server started
+// under -displayfd takes the lowest number whose sockets it can make and may write no lock, so
+// the sockets decide as much as the lock does.
 bool DisplayClaim::take(int n, Listen how) {
     std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
     if (!lockDisplay(lock))
         return false;
     lockPath_ = lock;
-    if (how == Listen::Tcp) {
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+    sockaddr_un addr;
+    socklen_t length = unixAddress(path, true, &addr);
+    int fd = listenOn(reinterpret_cast<sockaddr*>(&addr), length, AF_UNIX);
+    if (fd < 0)
+        return false; // a live server holds the name
+    listeners_.push_back(fd);
+    int live = connectUnix(path, false);
+    if (live >= 0) {
+        close(live); // a server that listens on the path alone
+        return false;
+    }
+    unlink(path.c_str()); // a socket left by a display that has ended
+    length = unixAddress(path, false, &addr);
+    fd = listenOn(reinterpret_cast<sockaddr*>(&addr), length, AF_UNIX);
+    if (fd < 0)
+        return false;
+    listeners_.push_back(fd);
+    socketPath_ = path;
+    if (how == Listen::UnixAndTcp) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(std::uint16_t(6000 + n));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int fd = listenOn(reinterpret_cast<sockaddr*>(&a), sizeof a, AF_INET);
+        fd = listenOn(reinterpret_cast<sockaddr*>(&a), sizeof a, AF_INET);
         if (fd < 0)
             return false;
         listeners_.push_back(fd);
-    } else {
-        std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
-        unlink(path.c_str()); // a socket left by a display nobody holds any more
-        for (bool abstract : {true, false}) {
-            sockaddr_un addr;
-            socklen_t length = unixAddress(path, abstract, &addr);
-            int fd = listenOn(reinterpret_cast<sockaddr*>(&addr), length, AF_UNIX);
-            if (fd < 0)
-                return false;
-            listeners_.push_back(fd);
-            if (!abstract)
-                socketPath_ = path;
-        }
     }
     number_ = n;
     return true;
@@ -220,7 +230,7 @@ void Relay::accept(int listener) {
     c.number = ++accepted_;
     c.up.from = c.down.to = client;
     c.up.to = c.down.from = server;
-    hooks_.opened(c.number);
+    hooks_.opened(c.number, peerProcess(client)); // the client waits for its answer meanwhile
 }
 
 // Reads what has arrived on the pipe's source and queues it for when the hooks say.

@@ -4,8 +4,9 @@
 // while (to delay them), and a switch that stops reading what clients send.
 //
 // The display number is claimed as X servers claim one: the lock file /tmp/.X<n>-lock made
-// exclusively and holding our pid (a lock whose process is gone is taken over), then the
-// sockets of that number bound; the number is free again when the claim ends.
+// exclusively and holding our pid (a lock whose process is gone is taken over), then every
+// socket of that number bound, the unix ones always (a number whose socket a server holds is
+// not free, lock or none); the number is free again when the claim ends.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -21,8 +23,8 @@ namespace xserver {
 class DisplayClaim {
   public:
     // Unix: /tmp/.X11-unix/X<n> and its twin in the abstract namespace, which the X library
-    // tries first. Tcp: 127.0.0.1 at port 6000 + n.
-    enum class Listen { Unix, Tcp };
+    // tries first. UnixAndTcp: those and 127.0.0.1 at port 6000 + n.
+    enum class Listen { Unix, UnixAndTcp };
 
     // Claims the first number in [first, last] that is free; number() is -1 when none is.
     DisplayClaim(int first, int last, Listen how);
@@ -53,7 +55,8 @@ enum class Side { Client, Server };
 class RelayHooks {
   public:
     virtual ~RelayHooks() = default;
-    virtual void opened(int /*connection*/) {}
+    // A connection was accepted from the process `client` (peerProcess(), -1 when unknown).
+    virtual void opened(int /*connection*/, pid_t /*client*/) {}
     // Bytes read from one side, before anything of them is passed on; returns how long to hold
     // them before they are written to the other side.
     virtual std::int64_t arrived(int /*connection*/, Side /*from*/, const char* /*data*/,

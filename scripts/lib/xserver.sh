@@ -16,7 +16,11 @@
 #       empty for a recipe that makes no display
 #   xserver_stop PID                     SIGTERM to the group, up to 5 s, then SIGKILL
 # Not to be called in a command substitution: the variables are set in the caller's shell.
-# XSERVER_SECONDS (default 20) is how long a start may take.
+# XSERVER_SECONDS (default 20) is how long a start may take. xserver_prefix (an array, empty
+# unless the caller sets it) goes before every command started, such as (taskset -c 3) to start
+# a server on the CPUs it is to be measured on. A program that takes -displayfd as the servers
+# do (the project's delay-relay does) is started by xserver_start as they are.
+xserver_prefix=()
 
 xserver_table=${XSERVER_TABLE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../xserver" && pwd)/recipes.txt}
 
@@ -78,7 +82,7 @@ xserver_start() {
   fi
   # The child opens the fifo for writing before it runs the server: a server that cannot run
   # or exits closes it, and the read below ends at once.
-  setsid env "${env[@]}" "$@" -displayfd 3 3>"$fifo" </dev/null >>"${log:-/dev/null}" 2>&1 &
+  setsid "${xserver_prefix[@]}" env "${env[@]}" "$@" -displayfd 3 3>"$fifo" </dev/null >>"${log:-/dev/null}" 2>&1 &
   xserver_pid=$!
   read -r -t "${XSERVER_SECONDS:-20}" n <"$fifo" || true
   rm -f "$fifo"
@@ -110,7 +114,7 @@ xserver_start_recipe() {
     none) ;;
     line\ *) file=${xserver_ready#line }; marker=${file#* }; file=${file%% *} ;;
   esac
-  setsid env "${xserver_env[@]}" "${xserver_argv[@]}" </dev/null >>"${log:-/dev/null}" 2>&1 &
+  setsid "${xserver_prefix[@]}" env "${xserver_env[@]}" "${xserver_argv[@]}" </dev/null >>"${log:-/dev/null}" 2>&1 &
   xserver_pid=$!
   [ -n "${marker:-}" ] || return 0
   for ((i = 0; i < ${XSERVER_SECONDS:-20} * 10; i++)); do

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The report of `make displays`: how it reads the program's --print lines, the figures it
-takes from each run (pooled speed, the bound of the round trip taken beside it, the bench), how
-it folds a row's runs into one line with their spread, which rows it says keep within their
-bound, and how it writes the table into a document between its marks.
+"""The report of `make displays`: how it reads the program's --print lines, the quantiles and
+the interval of a median, the stall and foreign-work flags of a run, the relay's account told
+apart by the program it names, how it folds a row's clean runs into one line and leaves the
+others out with their reason, the verdicts it gives, which rows it asks more runs of, and how
+it writes the table into a document between its marks.
 Usage: report_test.py PATH-TO-report.py"""
+import contextlib
 import importlib.util
+import io
 import json
 import os
 import sys
@@ -22,24 +25,95 @@ END = ("end elapsed=10.002 current=83512.4 average=81234.9 fastest=99800.0 poole
        "floor=0.000 revolutions=13710 cpu=3 server_cpu=3 shared=1.000 visible=1.000")
 TICK = ("tick elapsed=1.000 current=- average=- fastest=- pooled=80000.0 floor=0.250 "
         "revolutions=1200 cpu=3 server_cpu=- shared=- visible=-")
+MARGIN = 0.03
 
 
-def end_line(pooled, cpu=3, server_cpu=3, shared="1.000"):
-    return (f"end elapsed=10.000 current={pooled:.1f} average=1.0 fastest=1.0 pooled={pooled} "
-            f"floor=0.000 revolutions=10 cpu={cpu} server_cpu={server_cpu} shared={shared} "
-            f"visible=1.000\n")
+def record(kind, elapsed, pooled=60000.0, cpu=3, server_cpu=3, shared="1.000"):
+    return (f"{kind} elapsed={elapsed:.3f} current={pooled:.1f} average=1.0 fastest=1.0 "
+            f"pooled={pooled} floor=0.000 revolutions=1000 cpu={cpu} server_cpu={server_cpu} "
+            f"shared={shared} visible=1.000\n")
 
 
-def bench(speed, trip=1.0):
-    return {"placements": [{"placement": "unknown", "round_trip_us": {"median": trip},
+def printed(pooled, seconds=5, gap_at=None, gap=0.0, **where):
+    """A run's --print output: a tick every second, and a gap of `gap` seconds after the tick
+    at `gap_at`."""
+    lines, t = [], 0.0
+    for k in range(1, seconds + 1):
+        t = k + (gap if gap_at is not None and k > gap_at else 0.0)
+        lines.append(record("tick", t, pooled, **where))
+    return "".join(lines) + record("end", t + 0.001, pooled, **where)
+
+
+def snapshot(t, cpus, processes, hz=100):
+    """An account.py snapshot: each CPU's fields in ticks."""
+    return {"time": t, "hz": hz, "processes": {str(p): v for p, v in processes.items()},
+            "cpus": {str(c): dict(zip(report_account_fields(), v)) for c, v in cpus.items()}}
+
+
+def report_account_fields():
+    return ["user", "nice", "system", "idle", "iowait", "irq", "softirq", "steal"]
+
+
+def quiet_account(seconds=20.0, cpus=(3,), own_s=None):
+    """Snapshots of CPUs busy only with the run's own work: a long-lived process with 40 % of
+    the busy time, the rest the reaped programs' (own_children_ms of the run's meta.txt)."""
+    own_s = seconds * len(cpus) * 0.9 if own_s is None else own_s
+    idle = seconds * 100 * 0.1
+    start = snapshot(100.0, {c: [0] * 8 for c in cpus}, {4000: 50})
+    end = snapshot(100.0 + seconds, {c: [0, 0, 0, idle, 0, 0, 0, 0] for c in cpus},
+                   {4000: 50 + own_s * 0.4 * 100})
+    return start, end, own_s * 0.6 * 1000
+
+
+def write(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(content if isinstance(content, str) else json.dumps(content))
+
+
+def bench(speed):
+    return {"placements": [{"placement": "unknown", "round_trip_us": {"median": 1.0},
                             "runners": {"ours": {"speed_rpm": {"median": speed},
                                                  "frame_us": {"median": 2.0}}}}]}
 
 
+def measured(out, name, placement, k, *, pooled, trip, copy=None, print_text=None,
+             account=None, program_cpu="3", server_cpu="3", seen=None, extra=None,
+             meta_extra=None):
+    """One run's folder as the runner leaves it: copy and round trips of `copy` us (lower
+    quartile 2 us below), bare ones of `trip` us, and CPUs that were the run's alone."""
+    d = os.path.join(out, name, placement, f"run{k}")
+    copy = trip + 5 if copy is None else copy
+    start, end, children_ms = account or quiet_account()
+    meta = {"label": name, "placement": placement, "clock": "us", "load": "1.50 1.00 0.50",
+            "seconds": 5, "program_cpu": program_cpu, "server_cpu": server_cpu,
+            "link_cpu": program_cpu, "pinned": "Xvfb", "program_exit": 0, "bench_exit": 0,
+            "server_affinity": server_cpu, "own_children_ms": children_ms,
+            "status": "ok"} | (meta_extra or {})
+    write(os.path.join(d, "meta.txt"), "".join(f"{k}={v}\n" for k, v in meta.items()))
+    cpu, s_cpu, shared = seen or (program_cpu, server_cpu, "1.000")
+    write(os.path.join(d, "print.txt"),
+          print_text or printed(pooled, cpu=cpu, server_cpu=s_cpu, shared=shared))
+    write(os.path.join(d, "stderr.txt"), "")
+    for when in ("before", "after"):
+        write(os.path.join(d, f"round_trip-{when}.json"),
+              {"median": trip, "p25": trip - 1, "p75": trip + 1, "mean": trip + 3, "count": 500})
+        write(os.path.join(d, f"copy_trip-{when}.json"),
+              {"median": copy, "p25": copy - 2, "p75": copy + 2, "mean": copy + 4, "count": 500})
+    write(os.path.join(d, "bench.json"), bench(pooled))
+    write(os.path.join(d, "x11perf-pointer.txt"),
+          f"   20000 reps @   {trip / 1000:.4f} msec (  1.0/sec): QueryPointer\n")
+    write(os.path.join(d, "account-start.json"), start)
+    write(os.path.join(d, "account-end.json"), end)
+    for file, content in (extra or {}).items():
+        write(os.path.join(d, file), content)
+    return d
+
+
 class PrintLines(unittest.TestCase):
-    def test_the_end_line_and_the_ticks_before_it(self):
-        p = report.parse_print(TICK + "\n" + TICK + "\n" + END + "\n")
-        self.assertEqual(p["ticks"], 2)
+    def test_the_end_line_and_the_records_before_it(self):
+        p = report.parse_print(TICK + "\n" + TICK.replace("1.000", "2.000", 1) + "\n" + END)
+        self.assertEqual((p["ticks"], p["times"]), (2, [1.0, 2.0, 10.002]))
         e = p["end"]
         self.assertEqual((e["current"], e["average"], e["fastest"]),
                          ("83512.4", "81234.9", "99800.0"))
@@ -78,63 +152,161 @@ class PrintLines(unittest.TestCase):
                 report.parse_print(text)
 
 
-def write(path, content):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write(content if isinstance(content, str) else json.dumps(content))
+class Statistics(unittest.TestCase):
+    def test_quantiles_interpolate_between_order_statistics(self):
+        for values, q, expected in [([3, 1, 2], 0.5, 2), ([4, 1, 3, 2], 0.5, 2.5),
+                                    ([1, 2, 3, 4], 0.25, 1.75), ([7], 0.9, 7), ([], 0.5, None)]:
+            with self.subTest(values=values, q=q):
+                self.assertEqual(report.quantile(values, q), expected)
+
+    def test_the_interval_of_a_median_needs_five_runs_and_drops_outliers_from_eight(self):
+        self.assertIsNone(report.median_interval([1, 2, 3, 4]))
+        self.assertEqual(report.median_interval([5, 1, 4, 2, 3]), (1, 5))
+        self.assertEqual(report.median_interval(list(range(1, 9))), (2, 7))
+        self.assertEqual(report.median_interval(list(range(1, 14))), (4, 10))
+
+    def test_a_median_is_stable_when_its_interval_lies_within_the_margin(self):
+        steady = report.spread([100, 99, 101, 102, 98])
+        self.assertAlmostEqual(steady["half"], 0.02)
+        self.assertTrue(report.stable(steady, MARGIN))
+        self.assertFalse(report.stable(report.spread([100, 90, 101, 102, 98]), MARGIN))
+        self.assertFalse(report.stable(report.spread([100, 100, 100]), MARGIN))  # too few
 
 
-def measured(out, name, placement, k, *, pooled, trip, speed, load="1.50 1.00 0.50",
-             program_cpu=3, server_cpu=3, seen=None, extra=None, meta_extra=None):
-    """One run's folder as the runner leaves it."""
-    d = os.path.join(out, name, placement, f"run{k}")
-    meta = {"label": name, "placement": placement, "clock": "us", "load": load,
-            "program_cpu": program_cpu, "server_cpu": server_cpu, "link_cpu": program_cpu,
-            "pinned": "Xvfb", "program_exit": 0, "round_trip_exit": 0, "bench_exit": 0,
-            "server_affinity": server_cpu, "status": "ok"} | (meta_extra or {})
-    write(os.path.join(d, "meta.txt"), "".join(f"{k}={v}\n" for k, v in meta.items()))
-    s_cpu, shared = seen if seen else (server_cpu, "1.000" if placement == "same-cpu" else "0.000")
-    write(os.path.join(d, "print.txt"), TICK + "\n" + end_line(pooled, program_cpu, s_cpu, shared))
-    write(os.path.join(d, "stderr.txt"), "")
-    for when in ("before", "after"):
-        write(os.path.join(d, f"round_trip-{when}.json"),
-              {"median": trip - 1, "p25": trip - 2, "p75": trip, "mean": trip, "count": 500})
-    write(os.path.join(d, "bench.json"), bench(speed))
-    for file, content in (extra or {}).items():
-        write(os.path.join(d, file), content)
+class Flags(unittest.TestCase):
+    def test_a_gap_between_the_records_is_a_stall(self):
+        steady = report.parse_print(printed(60000.0))
+        self.assertNotIn("flag", report.stall(steady, 5))
+        # At 280 rpm a revolution takes 0.21 s: a record may come 1.9 s after the last one.
+        slow = report.parse_print(printed(280.0, gap_at=2, gap=0.8))
+        self.assertNotIn("flag", report.stall(slow, 5))
+        stalled = report.stall(report.parse_print(printed(60000.0, gap_at=2, gap=3.0)), 5)
+        self.assertEqual(stalled["flag"], "stall: 4.0 s between the program's records at 2.0 s "
+                                          "(at most 1.5 s)")
+        late = report.parse_print(record("tick", 1.0) + record("end", 9.0))
+        self.assertEqual(report.stall(late, 5)["flag"][:6], "stall:")
+
+    def test_foreign_work_is_the_cpus_busy_time_less_the_runs_own_and_steal(self):
+        # 20 s on two CPUs: 30 s not idle; the run's own 24 s (16 reaped, 8 of a server that
+        # ran throughout, 1 of a viewer that was started before and reaped within); 2 s steal.
+        start = snapshot(0.0, {3: [0] * 8, 4: [0] * 8}, {10: 100, 11: 100})
+        end = snapshot(20.0, {3: [0, 0, 0, 500, 0, 0, 0, 100], 4: [0, 0, 0, 500, 0, 0, 0, 100]},
+                       {10: 900})
+        f = report.foreign(start, end, 16000 + 200)  # the viewer's whole 2 s reaped in
+        self.assertEqual(f["cpus"], [3, 4])
+        self.assertAlmostEqual(f["busy_s"], 30.0)
+        self.assertAlmostEqual(f["own_s"], 16.2 + 8 - 1)
+        self.assertAlmostEqual(f["share"], (30 - 23.2 - 2) / 20)
+        self.assertAlmostEqual(f["steal"], 0.1)
+        self.assertIsNone(report.foreign(start, None, 0))
+
+    def test_a_run_whose_cpus_were_not_its_own_is_left_out_with_the_reason(self):
+        hog = quiet_account(own_s=18 * 0.5)  # half of what ran was not the run's
+        start, end, _ = quiet_account()
+        end["cpus"]["3"]["steal"] = 200  # the host took 10 %
+        with tempfile.TemporaryDirectory() as out:
+            for k, account, placement in [(1, hog, "same-cpu"), (2, (start, end, 10800),
+                                                                  "same-cpu"),
+                                          (3, (start, end, 10800), "two-cpus")]:
+                d = measured(out, "xvfb", placement, k, pooled=1.0, trip=20.0, account=account)
+                run = report.gather_run(d, MARGIN)
+                with self.subTest(k):
+                    if k == 1:
+                        self.assertEqual(run["flags"], ["foreign work: 45.0 % of a CPU on "
+                                                        "CPUs 3 (at most 3 %)"])
+                    elif k == 2:
+                        self.assertEqual(run["flags"], ["steal: the host took 10.0 % of the CPU "
+                                                        "(at most 3 %)"])
+                    else:  # on two CPUs steal is the host waking the idle one: shown alone
+                        self.assertEqual(run["flags"], [])
+                        self.assertAlmostEqual(run["foreign"]["steal"], 0.1)
 
 
-RELAY = "\n".join([
-    json.dumps({"connection": 1, "late_us": {"mean": 20.0}, "turnaround_us": {"mean": 80.0}}),
-    json.dumps({"connection": 2, "late_us": {"mean": 10.0}, "turnaround_us": {"mean": 40.0}}),
-    "{broken"]) + "\n"
+class Comparisons(unittest.TestCase):
+    @staticmethod
+    def row(label, ms, lo, hi, copy):
+        return {"label": label, "frame_ms": {"median": ms, "min": lo, "max": hi, "runs": 5,
+                                             "interval": [lo, hi]},
+                "copy_trip_us": {"median": copy}}
+
+    def test_two_rows_are_told_apart_only_beyond_the_margin_and_their_intervals(self):
+        xvfb = self.row("Xvfb", 0.030, 0.029, 0.031, 25)
+        for name, other, text in [
+                ("within the margin", self.row("A", 0.0308, 0.025, 0.040, 26),
+                 "indistinguishable from Xvfb within 3 %"),
+                ("overlapping intervals", self.row("B", 0.0330, 0.0305, 0.036, 27),
+                 "indistinguishable from Xvfb (their runs overlap)"),
+                ("apart", self.row("C", 0.0345, 0.0335, 0.036, 29),
+                 "15 % longer a frame than Xvfb, from copies and round trips of about 29 us "
+                 "(Xvfb 25 us)"),
+                ("faster", self.row("D", 0.024, 0.023, 0.025, 20),
+                 "20 % shorter a frame than Xvfb, from copies and round trips of about 20 us "
+                 "(Xvfb 25 us)")]:
+            with self.subTest(name):
+                self.assertEqual(report.comparison(other, xvfb, MARGIN), text)
+
+
+class Relay(unittest.TestCase):
+    """A connection log written by hand in the relay's format: the tools' connections come
+    first and after the program's, as a run makes them."""
+
+    LOG = "\n".join(json.dumps(c) for c in [
+        {"connection": 1, "client": "x-round-trip", "client_pid": 101,
+         "late_us": {"median": 10.0}, "turnaround_us": {"median": 40.0}},
+        {"connection": 2, "client": "x-round-trip", "client_pid": 102,
+         "late_us": {"median": 12.0}, "turnaround_us": {"median": 44.0}},
+        {"connection": 3, "client": "torvane", "client_pid": 103,
+         "late_us": {"median": 70.0}, "turnaround_us": {"median": 20.0}},
+        {"connection": 4, "client": "x-round-trip", "client_pid": 104,
+         "late_us": {"median": 14.0}, "turnaround_us": {"median": 48.0}},
+        {"connection": 5, "client": "torvane-bench", "client_pid": 105,
+         "late_us": {"median": 99.0}, "turnaround_us": {"median": 99.0}}]) + "\n{broken\n"
+
+    def test_the_programs_connection_is_the_one_that_names_it(self):
+        with tempfile.TemporaryDirectory() as out:
+            d = measured(out, "relay-lan", "two-cpus", 1, pooled=2900.0, trip=1000.0,
+                         extra={"relay.jsonl": self.LOG}, meta_extra={"delay_us": 500})
+            run = report.gather_run(d, MARGIN)
+        self.assertEqual(report.relay_note(run),
+                         "run1: on the program's connection (number 3) the relay passed bytes "
+                         "on 70 us late (median) beyond its 500 us, and the server answered 20 "
+                         "us after it was handed them (12 us and 44 us on the round-trip tool's)")
+
+    def test_a_log_that_names_no_program_says_so(self):
+        log = self.LOG.replace('"torvane"', '"xdpyinfo"')
+        self.assertEqual(report.relay_account(report.relay_connections(log), 500),
+                         {"problem": "the relay's account names 0 connections of the program "
+                                     "(torvane), not one"})
 
 
 class Report(unittest.TestCase):
-    """A folder of runs: a local system in both placements (one of its runs reading above its
-    bound), a delayed link (one run below 0.95 of its bound), and a system that did not start."""
+    """A folder of runs: Xvfb on one CPU (five clean runs, one run with a stall left out),
+    Xephyr on one CPU (slower, a viewer-like count of frames shown), a delayed link, and a
+    system that did not start."""
 
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
         out = cls.out = cls.tmp.name
-        write(os.path.join(out, "meta.txt"), "nproc=4\ncpu=Some CPU\nruns=3\nload=2.00 1 1\n")
+        write(os.path.join(out, "meta.txt"), "nproc=4\ncpu=Some CPU\nruns=5\nmax_runs=9\n"
+                                             "margin=3\npicture=120x128\nload=2.00 1 1\n")
         write(os.path.join(out, "rows.txt"),
-              "xvfb|Xvfb|same-cpu\nxvfb|Xvfb|two-cpus\nrelay-lan|slow link|two-cpus\n"
+              "xvfb|Xvfb|same-cpu\nxephyr|Xephyr|same-cpu\nrelay-wan|slow link|two-cpus\n"
               "absent|Absent|same-cpu\n")
-        # Round trips of 20 us: a bound of 150000 rpm.
-        for k, pooled in enumerate([90000.0, 100000.0, 95000.0], 1):
-            measured(out, "xvfb", "same-cpu", k, pooled=pooled, trip=20.0, speed=99000.0,
-                     load=f"{k}.25 1 1")
-        # Round trips of 100 us: 30000 rpm; run 2 reads 1.10 of it.
-        for k, pooled in enumerate([25000.0, 33000.0, 26000.0], 1):
-            measured(out, "xvfb", "two-cpus", k, pooled=pooled, trip=100.0, speed=27000.0,
-                     program_cpu=3, server_cpu=4)
-        # 1 ms round trips: 3000 rpm; run 3 reads 0.90 of it.
-        for k, pooled in enumerate([2950.0, 2900.0, 2700.0], 1):
-            measured(out, "relay-lan", "two-cpus", k, pooled=pooled, trip=1000.0, speed=2900.0,
-                     program_cpu=3, server_cpu=4, seen=("-", "-"),
-                     extra={"relay.jsonl": RELAY}, meta_extra={"delay_us": 500})
+        # Copies and round trips of 25 us (lower quartile 23): a ceiling of 130435 rpm.
+        for k, pooled in enumerate([90000.0, 91000.0, 90500.0, 89800.0, 90200.0], 1):
+            measured(out, "xvfb", "same-cpu", k, pooled=pooled, trip=20.0, copy=25.0)
+        measured(out, "xvfb", "same-cpu", 6, pooled=30000.0, trip=20.0, copy=25.0,
+                 print_text=printed(30000.0, gap_at=2, gap=5.0))
+        for k, pooled in enumerate([60000.0, 61000.0, 59000.0, 75000.0, 40000.0], 1):
+            measured(out, "xephyr", "same-cpu", k, pooled=pooled, trip=30.0, copy=40.0,
+                     meta_extra={"shown": 50, "shown_by": "the viewer",
+                                 "viewer_total": f"{k} rects"})
+        # 10.3 ms copies and round trips (lower quartile 10298 us): a ceiling of 291 rpm.
+        for k, pooled in enumerate([288.0, 287.5, 288.2, 288.1, 287.9], 1):
+            measured(out, "relay-wan", "two-cpus", k, pooled=pooled, trip=10290.0, copy=10300.0,
+                     program_cpu="3", server_cpu="4", seen=("3", "-", "-"),
+                     account=quiet_account(cpus=(3, 4)), meta_extra={"delay_us": 5000})
         write(os.path.join(out, "absent", "same-cpu", "run1", "meta.txt"),
               "label=Absent\nplacement=same-cpu\nload=1 1 1\nstatus=skipped\n"
               "reason=not installed\n")
@@ -149,121 +321,59 @@ class Report(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def test_a_row_folds_its_runs_into_the_median_and_the_range(self):
+    def test_a_row_folds_its_clean_runs_into_the_median_and_its_interval(self):
         row = self.rows[("xvfb", "same-cpu")]
-        self.assertEqual(row["pooled_rpm"], {"median": 95000.0, "min": 90000.0,
-                                             "max": 100000.0, "runs": 3})
-        self.assertAlmostEqual(row["bound_rpm"]["median"], 150000.0)
-        self.assertAlmostEqual(row["ratio"]["max"], 100000.0 / 150000.0)
-        self.assertIn("| Xvfb | same-cpu | us | 1.25, 2.25, 3.25 | 95000 (90000-100000) | "
-                      "95000.0 / 1.0 / 1.0 | 99000 (99000-99000) | 20.0 (20.0-20.0) | "
-                      "150000 (150000-150000) | 0.63 (0.60-0.67) | yes; clean |",
+        self.assertEqual(row["clean_runs"], 5)
+        self.assertEqual(row["pooled_rpm"]["median"], 90200.0)
+        self.assertEqual(row["pooled_rpm"]["interval"], [89800.0, 91000.0])
+        self.assertAlmostEqual(row["ceiling_rpm"]["median"], 3e6 / 23)
+        self.assertIn("| Xvfb | one CPU | 5 of 6 | 90200 (89800-91000) | 0.0333 (0.0330-0.0334) "
+                      "| yes: ±0.9 % | 130435 (130435-130435) | 0.69 (0.69-0.70) | yes, at most "
+                      "0.70 |", self.table)
+
+    def test_a_run_left_out_is_named_with_its_reason(self):
+        self.assertIn("- Xvfb, same-cpu, run6: stall: 6.0 s between the program's records at "
+                      "2.0 s (at most 1.5 s)", self.table)
+        self.assertIn("| 6.00 | stall: 6.0 s between", self.table)
+        self.assertIn("15 of 16 runs are clean", self.table)
+
+    def test_each_system_gets_a_verdict_and_the_rows_a_ranking(self):
+        self.assertIn("- **Xvfb**: one CPU: 0.0333 ms a frame (the reference).", self.table)
+        self.assertIn("- **Xephyr**: one CPU: 0.0500 ms a frame, about 1.5x as long a frame as "
+                      "Xvfb, from copies and round trips of about 40 us (Xvfb 25 us); the viewer "
+                      "showed 0.25 % of the frames.", self.table)
+        self.assertIn("- **slow link**: two CPUs: the meter reads the link: 10.4 ms a frame, "
+                      "0.99 of its ceiling.", self.table)
+        self.assertIn("- **Absent**: not measured: not installed.", self.table)
+        self.assertIn("- one CPU, shortest frame first: Xvfb < Xephyr\n", self.table)
+
+    def test_the_summary_names_every_row_it_does_not_count(self):
+        self.assertIn("3 of 3 measured rows keep every clean run within their ceiling",
                       self.table)
+        self.assertIn("- not measured: Absent, same-cpu: not installed", self.table)
+        self.assertIn("| Absent | one CPU | skipped: not installed |", self.table)
+        self.assertNotIn("no; clean", self.table)
 
-    def test_a_run_above_its_bound_and_a_link_below_it_are_named(self):
-        self.assertEqual(self.rows[("xvfb", "two-cpus")]["verdict"],
-                         {"met": False, "failed": ["run2 reads 1.10 of its bound"]})
-        self.assertEqual(self.rows[("relay-lan", "two-cpus")]["verdict"],
-                         {"met": False, "failed": ["run3 reads 0.90 of its bound"]})
-        # A local system below 0.95 of its bound is no fault: its drawing is the rest.
-        self.assertTrue(self.rows[("xvfb", "same-cpu")]["verdict"]["met"])
-        self.assertIn("1 of 3 measured rows keep every run at most 1.05", self.table)
-        self.assertIn("The pinning held (the program on its CPU at every sample, every thread of "
-                      "the display system allowed on its CPU alone) in 9 of 9 runs.", self.table)
-        self.assertIn("agrees with the pinning in 6 of 6 runs with a local server", self.table)
-        self.assertIn("- slow link, two-cpus: run3 reads 0.90 of its bound", self.table)
+    def test_notes_are_of_each_run_of_each_placement(self):
+        self.assertIn("- Xephyr, same-cpu: run1: Xvnc sent the viewer 1 rects while the program "
+                      "ran; run2: Xvnc sent the viewer 2 rects", self.table)
 
-    def test_the_placement_the_program_saw_is_checked_against_the_pinning(self):
-        runs = self.rows[("xvfb", "two-cpus")]["runs"]
-        self.assertEqual([r["placement_held"] for r in runs], [True, True, True])
-        # Behind a link the program cannot see the server's CPU; the pinning is still read.
-        relay = self.rows[("relay-lan", "two-cpus")]["runs"][0]
-        self.assertEqual((relay["placement_held"], relay["server_seen_agrees"]), (True, None))
-        self.assertIn("| Xvfb | two-cpus | 2 | 1.50 | 3/4 | 3/4 | 0.000 | us | "
-                      "33000.0 / 1.0 / 1.0 | 33000 | 0.000 | 27000 | 100.0 (100.0 / 100.0) | "
-                      "30000 | 1.10 |",
-                      self.table)
+    def test_more_runs_are_asked_for_rows_not_yet_stable(self):
+        plan = io.StringIO()
+        with contextlib.redirect_stdout(plan):
+            report.main(["report.py", "--plan", self.out])
+        # Xephyr's runs spread beyond 3 %; Xvfb's and the link's do not; Absent never started.
+        self.assertEqual(plan.getvalue(), "xephyr same-cpu\n")
 
-    def test_a_skipped_system_says_why(self):
-        self.assertIn("| Absent | same-cpu | skipped: not installed |", self.table)
-        self.assertIsNone(self.rows[("absent", "same-cpu")]["verdict"])
-
-    def test_the_relay_account_is_noted(self):
-        self.assertIn("run1: the relay passed bytes on 20 us late on average beyond its 500 us "
-                      "on the program's connection (10 us on the round-trip tool's); the server "
-                      "answered 80 us (40 us)", self.table)
-
-    def test_the_plot_has_a_block_for_each_placement_and_a_point_for_each_run(self):
+    def test_the_plot_has_every_run_and_each_rows_median(self):
         with open(os.path.join(self.out, "plot.dat")) as f:
-            blocks = [b for b in f.read().split("\n\n\n") if b.strip()]
-        lines = [[line for line in b.splitlines() if not line.startswith("#")] for b in blocks]
-        self.assertEqual([len(b) for b in lines], [3, 6])
-        # Xvfb is system 0: same-cpu to the left of 0, its three runs apart.
-        self.assertEqual([line.split()[0] for line in lines[0]], ["-0.270", "-0.200", "-0.130"])
-        self.assertEqual(lines[0][0].split()[1:], ["90000.000", "99000.000", "150000.000"])
-
-
-class Runs(unittest.TestCase):
-    def test_a_run_whose_program_failed_keeps_its_other_figures(self):
-        with tempfile.TemporaryDirectory() as out:
-            measured(out, "xvfb", "same-cpu", 1, pooled=1.0, trip=20.0, speed=99000.0)
-            d = os.path.join(out, "xvfb", "same-cpu", "run1")
-            write(os.path.join(d, "print.txt"), TICK + "\n")
-            write(os.path.join(d, "stderr.txt"), "torvane: cannot open the display\n")
-            with open(os.path.join(d, "meta.txt")) as f:
-                meta = f.read().replace("program_exit=0", "program_exit=1")
-            write(os.path.join(d, "meta.txt"), meta)
-            run = report.gather_run(d)
-        self.assertIsNone(run["pooled_rpm"])
-        self.assertIsNone(run["ratio"])
-        self.assertAlmostEqual(run["bound_rpm"], 150000.0)
-        self.assertEqual(run["problems"], ["program exit 1",
-                                           "program stderr: torvane: cannot open the display",
-                                           "program output: no end line"])
-
-    def test_a_run_not_where_it_was_pinned_is_a_problem(self):
-        # What the program saw (its CPU, its server's CPU, the share on one CPU) and the display
-        # system's affinity after the run, for a run pinned to CPU 3 with its server.
-        for name, seen, affinity, held, agrees in [
-                ("as pinned", (3, 3, "1.000"), "3", True, True),
-                ("the program elsewhere", (4, 3, "0.000"), "3", False, True),
-                ("a server thread allowed elsewhere", (3, 3, "1.000"), "3 0-14", False, True),
-                ("the server's CPU misread by the program", (3, 0, "0.000"), "3", True, False)]:
-            with self.subTest(name), tempfile.TemporaryDirectory() as out:
-                measured(out, "xvfb", "same-cpu", 1, pooled=1.0, trip=20.0, speed=1.0,
-                         program_cpu=seen[0], server_cpu=3, seen=seen[1:],
-                         meta_extra={"program_cpu": 3, "server_affinity": affinity})
-                run = report.gather_run(os.path.join(out, "xvfb", "same-cpu", "run1"))
-                self.assertEqual((run["placement_held"], run["server_seen_agrees"]), (held, agrees))
-                self.assertEqual(not held, "not where it was pinned" in run["problems"])
-
-
-class RoundTrips(unittest.TestCase):
-    def test_before_and_after_are_one_mean_over_all_their_trips(self):
-        before = {"median": 90.0, "mean": 100.0, "count": 300}
-        after = {"median": 140.0, "mean": 200.0, "count": 100}
-        self.assertEqual(report.combine_trips([before, after]),
-                         {"mean": 125.0, "count": 400, "medians": [90.0, 140.0]})
-        # A tool run that timed nothing counts for nothing; none at all gives no round trip.
-        self.assertEqual(report.combine_trips([before, {"median": 0, "mean": 0, "count": 0}]),
-                         {"mean": 100.0, "count": 300, "medians": [90.0]})
-        self.assertEqual(report.combine_trips([]), {})
-
-    def test_the_bound_is_set_by_the_mean_trip(self):
-        with tempfile.TemporaryDirectory() as out:
-            measured(out, "xvfb", "two-cpus", 1, pooled=1.0, trip=100.0, speed=1.0,
-                     server_cpu=4)
-            d = os.path.join(out, "xvfb", "two-cpus", "run1")
-            write(os.path.join(d, "round_trip-after.json"),
-                  {"median": 100.0, "mean": 300.0, "count": 500})
-            run = report.gather_run(d)
-            self.assertAlmostEqual(run["round_trip_us"]["mean"], 200.0)
-            self.assertAlmostEqual(run["bound_rpm"], 15000.0)
-            os.remove(os.path.join(d, "round_trip-before.json"))
-            os.remove(os.path.join(d, "round_trip-after.json"))
-            run = report.gather_run(d)
-            self.assertIsNone(run["bound_rpm"])
-            self.assertIn("no round trip", run["problems"])
+            blocks = [[line for line in b.splitlines() if not line.startswith("#")]
+                      for b in f.read().split("\n\n\n") if b.strip()]
+        self.assertEqual([len(b) for b in blocks], [15, 1, 3])
+        self.assertEqual(blocks[1][0].split()[0], "0")  # Xvfb's stalled run, left out
+        x, mid, lo, hi = blocks[2][2].split()
+        self.assertEqual(x, "2")
+        self.assertLess(float(hi), 1.0)
 
 
 class Doc(unittest.TestCase):

@@ -7,6 +7,7 @@
 
 #include "display_recipes.h"
 #include "display_relay.h"
+#include "peer_process.h"
 #include "private_server.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -242,11 +244,77 @@ TEST_F(Claim, TakesOverTheLockOfAnEndedProcessAndSkipsALiveOne) {
     waitpid(gone, nullptr, 0);
     writeLock(first, getpid()); // held by a live process
     writeLock(first + 1, gone); // left by one that has ended
-    xserver::DisplayClaim claim(first, first + 2, xserver::DisplayClaim::Listen::Tcp);
+    xserver::DisplayClaim claim(first, first + 2, xserver::DisplayClaim::Listen::UnixAndTcp);
     EXPECT_EQ(claim.number(), first + 1);
     xserver::DisplayClaim none(first, first, xserver::DisplayClaim::Listen::Unix);
     EXPECT_EQ(none.number(), -1);
     EXPECT_TRUE(none.display().empty());
+}
+
+// A server started under -displayfd writes no lock: the socket it listens on is what says its
+// number is taken. The claim passes over it and leaves the socket where it is.
+TEST_F(Claim, SkipsANumberWhoseSocketALiveServerHoldsWithoutALock) {
+    for (bool abstract : {false, true}) {
+        SCOPED_TRACE(abstract ? "in the abstract namespace" : "at the path");
+        std::string path = "/tmp/.X11-unix/X" + std::to_string(first);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path + (abstract ? 1 : 0), sizeof addr.sun_path - 1, "%s",
+                      path.c_str());
+        socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) +
+                                     path.size() + (abstract ? 0 : 1));
+        int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&addr), length), 0);
+        ASSERT_EQ(listen(server, 1), 0);
+        if (!abstract)
+            made.push_back(path);
+        {
+            xserver::DisplayClaim claim(first, first + 2,
+                                        xserver::DisplayClaim::Listen::UnixAndTcp);
+            EXPECT_EQ(claim.number(), first + 1);
+        }
+        EXPECT_EQ(access(lockOf(first).c_str(), F_OK), -1) << "a lock was left for the number";
+        if (!abstract) {
+            EXPECT_EQ(access(path.c_str(), F_OK), 0) << "the server's socket was removed";
+            unlink(path.c_str());
+        }
+        close(server);
+    }
+}
+
+// --- the peer of a connection --------------------------------------------------------------
+
+// Another program connects over TCP on the loopback and then becomes `sleep`, keeping the
+// socket: the accepted end names that process, by the number it had and the name it has now.
+TEST(PeerProcess, NamesTheProgramAtTheOtherEndOfALoopbackConnection) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::string script = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(ntohs(address.sin_port)) +
+                         " && exec sleep 30";
+    pid_t child = fork();
+    if (child == 0) {
+        execlp("bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "the other program did not connect";
+    int accepted = accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_EQ(xserver::peerProcess(accepted), child);
+    for (int i = 0; i < 500 && xserver::processName(child) != "sleep"; ++i)
+        xserver::sleepSeconds(0.01);
+    EXPECT_EQ(xserver::processName(child), "sleep");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(xserver::processName(child), "");
+    close(accepted);
+    close(listener);
 }
 
 // --- the relay core ------------------------------------------------------------------------
@@ -254,7 +322,10 @@ TEST_F(Claim, TakesOverTheLockOfAnEndedProcessAndSkipsALiveOne) {
 // Looks at every byte and can hold the client's bytes back.
 class Watch : public xserver::RelayHooks {
   public:
-    void opened(int c) override { events += "open " + std::to_string(c) + ";"; }
+    void opened(int c, pid_t client) override {
+        events += "open " + std::to_string(c) + ";";
+        clients.push_back(client);
+    }
     std::int64_t arrived(int, xserver::Side from, const char* data, std::size_t size,
                          std::int64_t) override {
         (from == xserver::Side::Client ? up : down).append(data, size);
@@ -268,6 +339,7 @@ class Watch : public xserver::RelayHooks {
 
     std::atomic<std::int64_t> holdNs{0};
     std::string up, down, events; // read on the relay's thread, looked at once it is idle
+    std::vector<pid_t> clients;
     std::atomic<bool> early{false};
 };
 
@@ -347,6 +419,7 @@ TEST_F(RelayTest, PassesBothWaysWhatTheHooksSawAndPassesTheEndOn) {
     EXPECT_EQ(hooks.up, "request");
     EXPECT_EQ(hooks.down, "reply");
     EXPECT_EQ(hooks.events, "open 1;close 1;");
+    EXPECT_EQ(hooks.clients, std::vector<pid_t>{getpid()}); // the client end is this process
 }
 
 // The client goes while the server still talks to it: the write to it fails that connection
