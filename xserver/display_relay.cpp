@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The display claim and the relay's rounds (see display_relay.h).
 #include "display_relay.h"
+#include "monotonic.h"
 #include "peer_process.h"
 
 #include <arpa/inet.h>
@@ -81,12 +82,6 @@ bool lockDisplay(const std::string& path) {
 }
 
 } // namespace
-
-std::int64_t monotonicNs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 std::string socketOf(const std::string& display) {
     return "/tmp/.X11-unix/X" + display.substr(display.find(':') + 1);
@@ -184,7 +179,7 @@ Relay::~Relay() {
 void Relay::startThread() {
     thread_ = std::thread([this] {
         while (!quit_)
-            step(monotonicNs() + 1'000'000'000);
+            step(toolkit::monotonicNs() + 1'000'000'000);
     });
 }
 
@@ -238,7 +233,7 @@ void Relay::readInto(Connection& c, Pipe& p) {
     char buf[65536];
     ssize_t n = read(p.from, buf, sizeof buf);
     if (n > 0) {
-        std::int64_t now = monotonicNs();
+        std::int64_t now = toolkit::monotonicNs();
         std::int64_t hold = hooks_.arrived(c.number, p.side, buf, std::size_t(n), now);
         p.queue.push_back(Chunk{now + hold, std::string(buf, std::size_t(n))});
         p.queued += std::size_t(n);
@@ -252,7 +247,7 @@ void Relay::readInto(Connection& c, Pipe& p) {
 // Writes the chunks that are due; once the source has ended and all is written, passes the
 // end on.
 void Relay::writeDue(Connection& c, Pipe& p) {
-    while (!p.queue.empty() && p.queue.front().due <= monotonicNs()) {
+    while (!p.queue.empty() && p.queue.front().due <= toolkit::monotonicNs()) {
         Chunk& chunk = p.queue.front();
         // MSG_NOSIGNAL: a peer that has gone fails this connection, not the whole process.
         ssize_t n = send(p.to, chunk.bytes.data() + chunk.sent, chunk.bytes.size() - chunk.sent,
@@ -266,7 +261,7 @@ void Relay::writeDue(Connection& c, Pipe& p) {
         p.queued -= std::size_t(n);
         if (chunk.sent < chunk.bytes.size())
             return;
-        std::int64_t now = monotonicNs();
+        std::int64_t now = toolkit::monotonicNs();
         hooks_.passed(c.number, p.side, now - chunk.due, now);
         p.queue.pop_front();
     }
@@ -288,7 +283,7 @@ void Relay::step(std::int64_t until) {
                 shutdown(c.up.from, SHUT_RD); // what it holds is still given out
                 c.up.holdEnd = c.stopped = true;
             }
-    std::int64_t now = monotonicNs();
+    std::int64_t now = toolkit::monotonicNs();
     auto writeEvents = [now](const Pipe& p) -> short {
         return !p.queue.empty() && p.queue.front().due <= now ? POLLOUT : 0;
     };

@@ -51,7 +51,7 @@ std::string socketOf(const std::string& display);
 enum class Side { Client, Server };
 
 // What a relay tells and asks as it passes bytes on. Connections are numbered from 1 in the
-// order they were accepted. Times are CLOCK_MONOTONIC nanoseconds.
+// order they were accepted. Times are nanoseconds of the tools' clock (toolkit::monotonicNs).
 class RelayHooks {
   public:
     virtual ~RelayHooks() = default;
@@ -68,8 +68,6 @@ class RelayHooks {
                         std::int64_t /*now*/) {}
     virtual void closed(int /*connection*/) {}
 };
-
-std::int64_t monotonicNs();
 
 class Relay {
   public:

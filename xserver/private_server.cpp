@@ -2,6 +2,8 @@
 // The private server's start and stop (see private_server.h).
 #include "private_server.h"
 
+#include "monotonic.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -141,7 +143,7 @@ std::string Server::waitForNumber(int fd, const Launch& launch) {
         }
         // The pipe closed without a number: the server has gone (or is going).
         int status = 0;
-        for (int i = 0; i < 100; ++i, sleepSeconds(0.01))
+        for (int i = 0; i < 100; ++i, toolkit::sleepSeconds(0.01))
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 return exitText(status, program);
@@ -190,7 +192,7 @@ void stopGroup(pid_t leader, double seconds) {
         }
         if (reaped && kill(-leader, 0) != 0)
             break;
-        sleepSeconds(0.01);
+        toolkit::sleepSeconds(0.01);
     }
     kill(-leader, SIGKILL); // whatever is left of the group
     if (!reaped)
@@ -211,7 +213,7 @@ bool installed(const std::string& program) {
 
 bool waitForLine(const std::string& path, const std::string& marker, double seconds,
                  std::string* rest) {
-    for (double waited = 0; waited < seconds; waited += 0.05, sleepSeconds(0.05)) {
+    for (double waited = 0; waited < seconds; waited += 0.05, toolkit::sleepSeconds(0.05)) {
         std::string text = readFile(path);
         auto at = text.find(marker);
         auto end = at == std::string::npos ? at : text.find('\n', at);

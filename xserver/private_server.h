@@ -6,8 +6,6 @@
 // themselves and write it once they accept clients; start() waits for that line.
 #pragma once
 
-#include "monotonic.h"
-
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -80,8 +78,5 @@ bool waitForLine(const std::string& path, const std::string& marker, double seco
 
 // The last lines of a file joined with " | ", "(no output)" when it holds none.
 std::string tail(const std::string& path, int lines = 3);
-
-// The tools' one sleep (on their monotonic clock), for the callers of this library.
-using toolkit::sleepSeconds;
 
 } // namespace xserver

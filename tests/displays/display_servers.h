@@ -64,8 +64,6 @@ std::string startXvnc(ServerGroup& g, const TempDir& dir);
 std::string startXvncWithViewer(ServerGroup& g, const std::string& host, const TempDir& dir);
 std::string startXwayland(ServerGroup& g, const TempDir& dir);
 
-using xserver::sleepSeconds;
-
 // The last lines of a log file, for messages.
 using xserver::tail;
 

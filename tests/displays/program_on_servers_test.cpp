@@ -7,6 +7,8 @@
 
 #include "display_env.h"
 #include "display_servers.h"
+#include "main_window.h"
+#include "monotonic.h"
 #include "process.h"
 #include "watch.h"
 #include "xinput.h"
@@ -20,8 +22,9 @@
 
 namespace {
 
-const char* const kTitle = "Torvane for Windows";
-enum Control { FASTEST = 7, AVERAGE = 8, CURRENT = 9, CONTROLS = 12 };
+using enum testsupport::Control;
+using testsupport::kControls;
+using testsupport::kTitle;
 
 struct System {
     const char* name;
@@ -72,14 +75,14 @@ TEST_P(ProgramOn, OpensTurnsAndClosesCleanly) {
     Window main = x.waitForWindow(kTitle, 30, program.pid());
     ASSERT_NE(main, 0u) << program.errorOutput();
     std::vector<Window> controls = x.children(main);
-    ASSERT_EQ(controls.size(), std::size_t(CONTROLS));
+    ASSERT_EQ(controls.size(), kControls);
 
     // Three revolutions counted in the program's record prove it measuring; the Average and
     // Fastest readouts come up with the tenth revolution.
     testsupport::RecordedRevolutions record(program.outputFd());
     EXPECT_GE(record.waitFor(3, 30), 3) << program.errorOutput();
     for (double waited = 0; waited < 30 && x.name(controls[FASTEST]).empty(); waited += 0.01)
-        displays::sleepSeconds(0.01);
+        toolkit::sleepSeconds(0.01);
     EXPECT_TRUE(numberAbove0(x.name(controls[CURRENT]))) << x.name(controls[CURRENT]);
     EXPECT_TRUE(numberAbove0(x.name(controls[AVERAGE]))) << x.name(controls[AVERAGE]);
     EXPECT_TRUE(numberAbove0(x.name(controls[FASTEST]))) << x.name(controls[FASTEST]);

@@ -5,17 +5,15 @@
 
 #include "user_fixture.h"
 
+#include "monotonic.h"
 #include "winsys_system.h"
-
-#include <time.h>
 
 namespace {
 
 constexpr HINSTANCE kInstance = 0x52;
 
 void sleepMs(int ms) {
-    timespec t{ms / 1000, long(ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
+    toolkit::sleepSeconds(ms / 1000.0);
 }
 
 class Timers : public ::testing::Test {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "process.h"
 
+#include "monotonic.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -79,11 +81,10 @@ bool Process::running() {
 }
 
 int Process::wait(double seconds) {
-    timespec step{0, 5'000'000};
     for (double waited = 0; running(); waited += 0.005) {
         if (waited >= seconds)
             return -1;
-        nanosleep(&step, nullptr);
+        toolkit::sleepSeconds(0.005);
     }
     if (WIFEXITED(status_))
         return WEXITSTATUS(status_);

@@ -78,9 +78,8 @@ long TextWrites::poll() {
 }
 
 long TextWrites::waitFor(long count, double seconds) {
-    timespec step{0, 2'000'000};
     for (double waited = 0; poll() < count && waited < seconds; waited += 0.002)
-        nanosleep(&step, nullptr);
+        toolkit::sleepSeconds(0.002);
     return writes_;
 }
 

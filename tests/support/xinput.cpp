@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "xinput.h"
 
+#include "monotonic.h"
 #include "xpixels.h"
 #include "xwindows.h"
 
@@ -73,12 +74,11 @@ long XClient::pidOf(Window w) {
 }
 
 Window XClient::waitForWindow(const std::string& title, double seconds, long pid) {
-    timespec step{0, 10'000'000};
     for (double waited = 0; waited < seconds; waited += 0.01) {
         for (Window w : topLevels())
             if (name(w) == title && (pid == 0 || pidOf(w) == pid))
                 return w;
-        nanosleep(&step, nullptr);
+        toolkit::sleepSeconds(0.01);
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 // the server's turnaround, from the relay's last write to the server until the server's next
 // answer arrived (its waking up and doing what it was sent).
 #include "display_relay.h"
+#include "monotonic.h"
 #include "peer_process.h"
 #include "quantile.h"
 
@@ -197,8 +198,8 @@ int main(int argc, char** argv) {
     announce(claim.number(), int(o.displayFd));
     Delay delay(o.delayUs);
     xserver::Relay relay(claim, o.to, delay);
-    std::int64_t endAt = xserver::monotonicNs() + std::int64_t(o.seconds * 1e9);
-    while (!g_stop && xserver::monotonicNs() < endAt)
+    std::int64_t endAt = toolkit::monotonicNs() + std::int64_t(o.seconds * 1e9);
+    while (!g_stop && toolkit::monotonicNs() < endAt)
         relay.step(endAt);
     return 0;
 }

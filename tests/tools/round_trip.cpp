@@ -19,6 +19,7 @@
 //
 // Usage: x-round-trip [--copy=WxH] [COUNT [SECONDS [PAUSE_MS]]]
 //        (default 1000 trips, 4 seconds, 50 ms)
+#include "monotonic.h"
 #include "quantile.h"
 
 #include <X11/Xlib.h>
@@ -35,9 +36,7 @@
 namespace {
 
 double nowUs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    return double(toolkit::monotonicNs()) / 1e3;
 }
 
 // The window and the two pixmaps of --copy.
@@ -128,7 +127,6 @@ int main(int argc, char** argv) {
     }
     std::vector<double> trips;
     long copies = 0;
-    const timespec pause{pauseMs / 1000, (pauseMs % 1000) * 1'000'000};
     const long burst = pauseMs > 0 ? 25 : count + 3, warm = 3;
     double end = nowUs() + seconds * 1e6;
     while (long(trips.size()) < count && (trips.empty() || nowUs() < end)) {
@@ -144,7 +142,7 @@ int main(int argc, char** argv) {
                 trips.push_back(nowUs() - t0);
         }
         if (pauseMs > 0)
-            nanosleep(&pause, nullptr);
+            toolkit::sleepSeconds(double(pauseMs) / 1000);
     }
     XCloseDisplay(dpy);
     std::sort(trips.begin(), trips.end());

@@ -7,6 +7,7 @@
 
 #include "display_recipes.h"
 #include "display_relay.h"
+#include "monotonic.h"
 #include "peer_process.h"
 #include "private_server.h"
 
@@ -115,7 +116,7 @@ TEST(Starter, WaitsForTheNumberRunsInASessionOfItsOwnAndStopsTheWholeGroup) {
     EXPECT_EQ(server.pid(), -1);
     EXPECT_TRUE(ended(leader));
     for (int i = 0; i < 100 && !ended(helper); ++i)
-        xserver::sleepSeconds(0.01);
+        toolkit::sleepSeconds(0.01);
     EXPECT_TRUE(ended(helper)) << "the server's helper outlived its group";
     std::filesystem::remove_all(dir);
 }
@@ -308,7 +309,7 @@ TEST(PeerProcess, NamesTheProgramAtTheOtherEndOfALoopbackConnection) {
     ASSERT_GE(accepted, 0);
     EXPECT_EQ(xserver::peerProcess(accepted), child);
     for (int i = 0; i < 500 && xserver::processName(child) != "sleep"; ++i)
-        xserver::sleepSeconds(0.01);
+        toolkit::sleepSeconds(0.01);
     EXPECT_EQ(xserver::processName(child), "sleep");
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -433,7 +434,7 @@ TEST_F(RelayTest, AClientThatHasGoneEndsOnlyItsOwnConnection) {
     for (int i = 0; i < 20; ++i) { // until the relay has closed its side
         if (::send(server, block.data(), block.size(), MSG_NOSIGNAL) < 0)
             break;
-        xserver::sleepSeconds(0.01);
+        toolkit::sleepSeconds(0.01);
     }
     int again = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un display{};
@@ -448,10 +449,10 @@ TEST_F(RelayTest, AClientThatHasGoneEndsOnlyItsOwnConnection) {
 
 TEST_F(RelayTest, HeldBytesArriveNoEarlierThanTheHookAsked) {
     hooks.holdNs = 200'000'000;
-    std::int64_t sent = xserver::monotonicNs();
+    std::int64_t sent = toolkit::monotonicNs();
     send(client, "late");
     EXPECT_EQ(readSome(server), "late");
-    EXPECT_GE(xserver::monotonicNs() - sent, 200'000'000);
+    EXPECT_GE(toolkit::monotonicNs() - sent, 200'000'000);
     EXPECT_FALSE(hooks.early);
 }
 
@@ -459,7 +460,7 @@ TEST_F(RelayTest, StoppedReadingBreaksTheClientsWritesWhileAnswersStillCome) {
     send(client, "before");
     EXPECT_EQ(readSome(server), "before");
     relay->stopReading();
-    xserver::sleepSeconds(0.1);
+    toolkit::sleepSeconds(0.1);
     std::signal(SIGPIPE, SIG_IGN);
     errno = 0;
     ssize_t n = write(client, "after", 5);
