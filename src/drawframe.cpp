@@ -107,15 +107,15 @@ struct CrankStep {
 static CrankStep ComputeCrankStep(EXT W, EXT H, EXT half, int i) {
     CrankStep cs;
     EXT a = static_cast<EXT>(i * 18 - 180) * K;
-    cs.xp = T(W * F0_1 * sinl(a) + half);
-    cs.yp = T(H * F0_1 * cosl(R(a)) + H * F0_7);
+    cs.xp = T(W * F0_1 * SinExtended(a) + half);
+    cs.yp = T(H * F0_1 * CosExtended(R(a)) + H * F0_7);
     cs.yw = T(static_cast<EXT>(cs.yp) - H * F0_3);
     EXT b = static_cast<EXT>(i * 18 - 150) * K;
     EXT c = static_cast<EXT>(i * 18 - 30) * K;
-    cs.xs = T(((W * F0_2 * F0_5 - R(W * F0_1)) + cosl(b) * 100) + half);
-    cs.ys = T(((H * F0_2 * F0_5 - R(H * F0_1)) + sinl(R(b)) * (-100)) + R(H * F0_7));
-    cs.xe = T((cosl(c) * 100 + R(W * F0_2 * F0_5 - R(W * F0_1))) + half);
-    cs.ye = T(((R(H * F0_2 * F0_5) - R(H * F0_1)) + sinl(R(c)) * (-100)) + R(H * F0_7));
+    cs.xs = T(((W * F0_2 * F0_5 - R(W * F0_1)) + CosExtended(b) * 100) + half);
+    cs.ys = T(((H * F0_2 * F0_5 - R(H * F0_1)) + SinExtended(R(b)) * (-100)) + R(H * F0_7));
+    cs.xe = T((CosExtended(c) * 100 + R(W * F0_2 * F0_5 - R(W * F0_1))) + half);
+    cs.ye = T(((R(H * F0_2 * F0_5) - R(H * F0_1)) + SinExtended(R(c)) * (-100)) + R(H * F0_7));
     return cs;
 }
 

@@ -68,6 +68,11 @@ struct DrawingSurface {
 
 DrawingSurface GdiSurface(HDC hdc);
 
+// The sine and cosine of the crank step's angles: the values sinl and cosl give, computed
+// without their reduction for arguments of any size (sincos.cpp).
+long double SinExtended(long double x);
+long double CosExtended(long double x);
+
 // Draws frame i (0 to 19) of the motor at cxPicture x cyPicture with the tools of dtTools; phase
 // 0 draws the charge RED, any other value AQUA. The brush and pen selected on entry are selected
 // again on return.

@@ -46,6 +46,8 @@ Dc defaultContext() {
     dc.brush = stockObject(WHITE_BRUSH);
     dc.pen = stockObject(BLACK_PEN);
     dc.font = stockObject(SYSTEM_FONT);
+    dc.brushObject = table().find(dc.brush);
+    dc.penObject = table().find(dc.pen);
     if (auto* b = lookup<Brush>(dc.brush))
         dc.brushValue = *b;
     if (auto* p = lookup<Pen>(dc.pen))
@@ -57,13 +59,14 @@ Dc defaultContext() {
 
 } // namespace
 
-// The completion of drawing on a window: XSync, one round trip like reading one pixel of the
-// window back (bench/gdi_bench.cpp times the two side by side). XSync proves that the server has
-// executed every request, and it works whatever state the window is in, whereas a read-back from
-// a window that is not viewable (the main window minimised while the meter keeps turning) fails
-// with BadMatch and would need an error trap, two more round trips, around every frame. What
-// XSync does not prove is that an accelerated server's hardware has finished the copy; the
-// benchmark's "readback" rows show what that costs on a given display.
+// The completion of drawing on a window: the round trip of XSync (a GetInputFocus and its
+// reply), one round trip like reading one pixel of the window back (bench/gdi_bench.cpp times
+// the two side by side). It proves that the server has executed every request, and it works
+// whatever state the window is in, whereas a read-back from a window that is not viewable (the
+// main window minimised while the meter keeps turning) fails with BadMatch and would need an
+// error trap, two more round trips, around every frame. What it does not prove is that an
+// accelerated server's hardware has finished the copy; the benchmark's "readback" rows show
+// what that costs on a given display.
 void waitForServer() {
     x11::draw::sync();
 }

@@ -47,7 +47,9 @@ int pixelSizeFor(x11::Id probe, int cellHeight) {
     return std::max(1, int((cellHeight * (long long)m.pixelSize + cell / 2) / cell));
 }
 
-HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock) {
+// The font nearest to a request: height < 0 a character height, > 0 a cell height, 0 the
+// default. False when no font at all can be opened.
+bool openFontValue(const char* face, int height, int weight, bool italic, Font* out) {
     int size = height < 0 ? -height : height > 0 ? height : 12;
     x11::Id font = x11::draw::openFont(face, size, weight, italic);
     if (font && height > 0) {
@@ -58,16 +60,37 @@ HFONT makeFont(const char* face, int height, int weight, bool italic, bool stock
         }
     }
     if (!font)
+        return false;
+    *out = Font{font, {}};
+    x11::draw::fontMetrics(font, &out->metrics);
+    return true;
+}
+
+HFONT makeFont(const char* face, int height, int weight, bool italic) {
+    Font f;
+    if (!openFontValue(face, height, weight, italic, &f))
         return 0;
-    Font f{font, {}};
-    x11::draw::fontMetrics(font, &f.metrics);
     Object o;
-    o.stock = stock;
     o.value = f;
-    HFONT h = stock ? g_objectTable.add(std::move(o)) : addObject(std::move(o));
+    HFONT h = addObject(std::move(o));
     if (!h)
-        x11::draw::closeFont(font);
+        x11::draw::closeFont(f.font);
     return h;
+}
+
+// The system font is opened when it is first needed, not at the start: fonts cost more than
+// anything else the layer does before the first frame, and the program's own text is drawn in
+// its dialogs' font. Its size is the one the screen had at the start.
+int g_systemFontPixels = 0;
+bool g_systemFontTried = false;
+
+Font* systemFont() {
+    Font* f = lookup<Font>(g_stock[SYSTEM_FONT]);
+    if (f && !f->font && !g_systemFontTried) {
+        g_systemFontTried = true; // once: where no font can be opened, text goes without
+        openFontValue("System", -g_systemFontPixels, FW_BOLD, false, f);
+    }
+    return f;
 }
 
 HGDIOBJ addStock(Object o) {
@@ -75,18 +98,40 @@ HGDIOBJ addStock(Object o) {
     return g_objectTable.add(std::move(o));
 }
 
+// Lets go of the object `held` (handle h) that a context selected, as release(h) does.
+void releaseHeld(HANDLE h, Object* held) {
+    if (!held) {
+        release(h);
+        return;
+    }
+    if (--held->selections <= 0 && held->doomed)
+        destroyObject(h);
+}
+
 // Puts obj into the context's slot for its kind; returns what it replaced, 0 when refused.
 HGDIOBJ selectInto(Dc& dc, HGDIOBJ obj, Object& o) {
     HGDIOBJ old = 0;
     if (auto* b = std::get_if<Brush>(&o.value)) {
         old = dc.brush;
+        Object* held = dc.brushObject;
         dc.brush = obj;
+        dc.brushObject = &o;
         dc.brushValue = *b;
-    } else if (auto* p = std::get_if<Pen>(&o.value)) {
+        ++o.selections;
+        releaseHeld(old, held);
+        return old;
+    }
+    if (auto* p = std::get_if<Pen>(&o.value)) {
         old = dc.pen;
+        Object* held = dc.penObject;
         dc.pen = obj;
+        dc.penObject = &o;
         dc.penValue = *p;
-    } else if (auto* f = std::get_if<Font>(&o.value)) {
+        ++o.selections;
+        releaseHeld(old, held);
+        return old;
+    }
+    if (auto* f = std::get_if<Font>(&o.value)) {
         old = dc.font;
         dc.font = obj;
         dc.fontValue = *f;
@@ -146,6 +191,17 @@ void release(HANDLE h) {
         destroyObject(h);
 }
 
+Font* fontOf(HFONT font) {
+    return font && font == g_stock[SYSTEM_FONT] ? systemFont() : lookup<Font>(font);
+}
+
+const Font& usableFont(Dc& dc) {
+    if (!dc.fontValue.font && dc.font && dc.font == g_stock[SYSTEM_FONT])
+        if (Font* f = systemFont())
+            dc.fontValue = *f;
+    return dc.fontValue;
+}
+
 HGDIOBJ stockObject(int index) {
     return index >= 0 && index < int(g_stock.size()) ? g_stock[size_t(index)] : 0;
 }
@@ -162,9 +218,10 @@ void makeStockObjects() {
     g_stock[WHITE_PEN] = addStock(Object{false, false, 0, Pen{PS_SOLID, 1, RGB(255, 255, 255)}});
     g_stock[BLACK_PEN] = addStock(Object{false, false, 0, Pen{PS_SOLID, 1, 0}});
     g_stock[NULL_PEN] = addStock(Object{false, false, 0, Pen{PS_NULL, 1, 0}});
-    // The system font: a bold sans-serif face at 10 points on this screen.
-    int pixels = (10 * x11::draw::screenDpi() + 36) / 72;
-    g_stock[SYSTEM_FONT] = makeFont("System", -pixels, FW_BOLD, false, true);
+    // The system font: a bold sans-serif face at 10 points on this screen, opened at first use.
+    g_systemFontPixels = (10 * x11::draw::screenDpi() + 36) / 72;
+    g_systemFontTried = false;
+    g_stock[SYSTEM_FONT] = addStock(Object{false, false, 0, Font{}});
     if (x11::Id pixmap = x11::draw::createPixmap(1, 1, 1))
         g_stock[kDefaultBitmap] = addStock(Object{false, false, 0, Bitmap{pixmap, 1, 1, 1}});
 }
@@ -197,7 +254,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
         return 0; // fonts are the server's
     char face[LF_FACESIZE + 1] = {};
     std::memcpy(face, lf->lfFaceName, LF_FACESIZE);
-    return makeFont(face, lf->lfHeight, lf->lfWeight, lf->lfItalic != 0, false);
+    return makeFont(face, lf->lfHeight, lf->lfWeight, lf->lfItalic != 0);
 }
 
 HGDIOBJ GetStockObject(int index) {
@@ -222,12 +279,19 @@ BOOL DeleteObject(HGDIOBJ obj) {
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     Dc* dc = lookup<Dc>(hdc);
-    Object* o = table().find(obj);
-    if (!dc || !o || o->doomed)
+    if (!dc)
         return 0;
-    // The object already in its slot: selecting it again changes nothing (its copy in the
-    // context is current, as objects never change), so the count need not go up and down.
-    if (obj == dc->brush || obj == dc->pen || obj == dc->font)
+    // The brush or pen already in its slot: selecting it again changes nothing (its copy in the
+    // context is current, as objects never change), so only its handle's life is checked, on
+    // the entry the context holds, and the count need not go up and down.
+    if (obj == dc->brush && dc->brushObject)
+        return dc->brushObject->doomed ? 0 : obj;
+    if (obj == dc->pen && dc->penObject)
+        return dc->penObject->doomed ? 0 : obj;
+    Object* o = table().find(obj);
+    if (!o || o->doomed)
+        return 0;
+    if (obj == dc->font)
         return obj;
     return selectInto(*dc, obj, *o);
 }

@@ -56,6 +56,8 @@ struct GcState {
 
 inline constexpr int kGcPool = 16; // the meter's picture draws in 7 colours, the controls in 6
 
+struct Object;
+
 struct Dc {
     bool window = false;  // made by createWindowContext
     x11::Id drawable = 0; // the window, or the selected bitmap's pixmap
@@ -66,6 +68,10 @@ struct Dc {
     HPEN pen = 0;
     HBITMAP bitmap = 0; // memory contexts only
     HFONT font = 0;
+    // The table entries of the selected brush and pen: a selected object is never freed, so
+    // these stay valid while it is selected, and selecting needs no lookup of what it holds.
+    Object* brushObject = nullptr;
+    Object* penObject = nullptr;
     Brush brushValue; // copies of the selected objects, so drawing needs no lookup
     Pen penValue;
     Font fontValue;
@@ -113,6 +119,10 @@ void destroyObject(HANDLE h);
 // frees it.
 void retain(HANDLE h);
 void release(HANDLE h);
+// The font of a handle (the system font opened if it has not been yet); nullptr for a stale one.
+Font* fontOf(HFONT font);
+// The context's font as text needs it: its copy, the system font opened first if need be.
+const Font& usableFont(Dc& dc);
 // A stock object by its GetStockObject index, or kDefaultBitmap; 0 for any other index.
 HGDIOBJ stockObject(int index);
 inline constexpr int kDefaultBitmap = SYSTEM_FONT + 1; // 1x1 monochrome, of every new memory DC

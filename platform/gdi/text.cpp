@@ -55,7 +55,7 @@ void trimToRange(const Font& f, long long& x, std::string_view& s, int& underlin
 // One line of text with its top left corner at (x, y); the underlined character, if any, gets
 // its bar.
 void drawLine(Dc& dc, long long x, long long y, std::string_view s, int underline) {
-    const Font& f = dc.fontValue;
+    const Font& f = usableFont(dc);
     int height = lineHeight(f);
     if (y + height <= 0 || y + f.metrics.ascent > 32767 || x >= 32767)
         return; // nothing can land, or the baseline itself would leave X's range
@@ -97,7 +97,7 @@ void metricsOf(const Font& f, TEXTMETRIC* tm) {
 } // namespace
 
 bool fontMetrics(HFONT font, TEXTMETRIC* tm) {
-    Font* f = lookup<Font>(font);
+    Font* f = fontOf(font);
     if (!f || !tm)
         return false;
     metricsOf(*f, tm);
@@ -105,7 +105,7 @@ bool fontMetrics(HFONT font, TEXTMETRIC* tm) {
 }
 
 bool fontFace(HFONT font, char* buffer, int size) {
-    Font* f = lookup<Font>(font);
+    Font* f = fontOf(font);
     return f && x11::draw::fontFamily(f->font, buffer, size);
 }
 
@@ -160,7 +160,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
     bool calcOnly = (format & DT_CALCRECT) != 0;
     if (!calcOnly && !hasDrawable(*dc))
         return 0;
-    const Font& f = dc->fontValue;
+    const Font& f = usableFont(*dc);
     std::string_view s(text ? text : "", size_t(lengthOf(text, count)));
     bool single = (format & DT_SINGLELINE) != 0;
     auto lines = layoutLines(s, !(format & DT_NOPREFIX), single, (format & DT_WORDBREAK) != 0,
@@ -197,7 +197,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
     Dc* dc = lookup<Dc>(hdc);
     if (!dc || !tm)
         return FALSE;
-    metricsOf(dc->fontValue, tm); // the context's copy: valid even if the font was deleted
+    metricsOf(usableFont(*dc), tm); // the context's copy: valid even if the font was deleted
     return TRUE;
 }
 
@@ -206,5 +206,6 @@ DWORD GetTextExtent(HDC hdc, const char* text, int count) {
     if (!dc)
         return 0;
     std::string_view s(text ? text : "", size_t(lengthOf(text, count)));
-    return DWORD(MAKELONG(WORD(widthOf(dc->fontValue, s)), WORD(lineHeight(dc->fontValue))));
+    const Font& f = usableFont(*dc);
+    return DWORD(MAKELONG(WORD(widthOf(f, s)), WORD(lineHeight(f))));
 }

@@ -369,6 +369,7 @@ UINT PlatformUnobscuredSince(HWND hwnd) {
         w->unobscuredSince = newStamp();
     } else if (w->visibilityUntold) {
         GdiFlush(); // the server has answered everything sent
+        x11::window::readWaiting(); // the word may wait where the frame's round trip read it
         readEvents();
         if (!(w = lookup(hwnd)))
             return 0;

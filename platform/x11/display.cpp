@@ -6,6 +6,7 @@
 
 #include "winsys_display.h"
 #include "x11/colormap.h"
+#include "x11/requests.h"
 #include "x11/resource_defaults.h"
 
 #include <X11/Xft/Xft.h>
@@ -61,6 +62,15 @@ void drawTextWithCoreRequests(Display* dpy) {
     FcPattern* defaults = FcPatternCreate();
     FcPatternAddBool(defaults, XFT_RENDER, FcFalse);
     XftDefaultSet(dpy, defaults); // Xft owns the pattern from here on
+}
+
+// Xft looks its settings up in the resources once per connection, some 29 of them; while the
+// connection has no resource database at all, each look-up searches for the resource files
+// anew. Without resources Xft's settings are none: given that directly, it looks up nothing.
+// (An empty resource database would stop the searches too, but making one loads the locale's
+// tables, which costs more than the searches.)
+void giveXftNoSettings(Display* dpy) {
+    XftDefaultSet(dpy, FcPatternCreate());
 }
 
 // What a termination signal says while the connection is being made: the display's name,
@@ -192,14 +202,16 @@ bool startup(const char* name) {
     // a colormap of the program's own would show only once someone installs it.
     Visual* vis = XDefaultVisual(dpy, XDefaultScreen(dpy));
     g_allocating = vis->c_class != TrueColor;
+    bool resources = readResourceDefaults(dpy);
     if (vis->c_class == PseudoColor || vis->c_class == GrayScale || vis->c_class == DirectColor)
         drawTextWithCoreRequests(dpy);
+    else if (!resources)
+        giveXftNoSettings(dpy);
     g_red = layoutOf(vis->red_mask);
     g_green = layoutOf(vis->green_mask);
     g_blue = layoutOf(vis->blue_mask);
     watchDestroys(dpy);
     watchErrors(dpy);
-    readResourceDefaults(dpy);
     g_display = dpy;
     return true;
 }
@@ -211,9 +223,11 @@ void shutdown() {
     cmap::forget();
     XCloseDisplay(g_display);
     g_display = nullptr;
+    requests::forget();
     releaseResourceDefaults();
     // Closing the display has made Xft release its fonts; fontconfig's own caches would
     // otherwise stay allocated to the end and show up in every leak check.
+    draw::forgetFontMatches();
     FcFini();
 }
 

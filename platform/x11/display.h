@@ -21,9 +21,10 @@ unsigned long pixelOf(unsigned long colorref);
 unsigned long colorOf(unsigned long pixel);
 
 // The user's resources (resource_defaults.cpp). readResourceDefaults reads those of a connection
-// just opened, merges the command line's lines over them, and keeps Xft.dpi;
-// releaseResourceDefaults forgets them after the connection has closed.
-void readResourceDefaults(Display* dpy);
+// just opened, merges the command line's lines over them, and keeps Xft.dpi, false when there
+// are none at all (no RESOURCE_MANAGER on the server, no ~/.Xdefaults and no lines of the
+// command line); releaseResourceDefaults forgets them after the connection has closed.
+bool readResourceDefaults(Display* dpy);
 void releaseResourceDefaults();
 
 // Errors (errors.cpp). watchErrors installs the handlers when the connection opens;
@@ -54,5 +55,10 @@ void ignoreErrorOf(unsigned long serial);
 // Runs fn with X errors caught instead of reported; returns the first error code seen
 // (0 when none). Used where a request may name a resource the server has already dropped.
 int trapErrors(void (*fn)(void*), void* arg);
+
+// Frees the font matches kept for the connection (fonts.cpp), before fontconfig closes.
+namespace draw {
+void forgetFontMatches();
+}
 
 } // namespace x11

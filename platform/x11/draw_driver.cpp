@@ -6,6 +6,7 @@
 
 #include "x11/display.h"
 #include "x11/registry.h"
+#include "x11/requests.h"
 #include "x11/resource_defaults.h"
 
 #include <X11/Xutil.h>
@@ -159,18 +160,19 @@ void fillRectangles(Id drawable, Id gc, const Box* boxes, int count) {
     GC g = gcOf(gc);
     if (!g)
         return;
-    // One rectangle at a time: Xlib joins consecutive rectangles of one GC and drawable into
-    // a single request, which a figure drawn in one colour after another often is.
-    Display* dpy = display();
+    // One rectangle at a time: consecutive rectangles of one GC and drawable are joined into a
+    // single request, which a figure drawn in one colour after another often is.
     for (int i = 0; i < count; ++i)
-        XFillRectangle(dpy, drawable, g, boxes[i].x, boxes[i].y, boxes[i].width, boxes[i].height);
+        requests::fillRectangle(drawable, g, boxes[i].x, boxes[i].y, boxes[i].width,
+                                boxes[i].height);
 }
 
 void fillArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
     GC g = gcOf(gc);
     if (!g)
         return;
-    XFillArc(display(), drawable, g, box.x, box.y, box.width, box.height, start, sweep);
+    requests::fillArc(drawable, g, box.x, box.y, box.width, box.height, std::int16_t(start),
+                      std::int16_t(sweep));
 }
 
 void drawArc(Id drawable, Id gc, const Box& box, int start, int sweep) {
@@ -184,10 +186,10 @@ void drawSegments(Id drawable, Id gc, const Segment* segments, int count) {
     GC g = gcOf(gc);
     if (!g)
         return;
-    // Lines one at a time for the same reason: Xlib joins them into one segment request.
-    Display* dpy = display();
+    // Lines one at a time for the same reason: they are joined into one segment request.
     for (int i = 0; i < count; ++i)
-        XDrawLine(dpy, drawable, g, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
+        requests::segment(drawable, g, segments[i].x1, segments[i].y1, segments[i].x2,
+                          segments[i].y2);
 }
 
 void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
@@ -195,7 +197,8 @@ void copyArea(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height
     GC g = gcOf(gc);
     if (!g)
         return;
-    XCopyArea(display(), from, to, g, xFrom, yFrom, unsigned(width), unsigned(height), xTo, yTo);
+    requests::copyArea(from, to, g, std::int16_t(xFrom), std::int16_t(yFrom), std::uint16_t(width),
+                       std::uint16_t(height), std::int16_t(xTo), std::int16_t(yTo));
 }
 
 void copyPlane(Id from, Id to, Id gc, int xFrom, int yFrom, int width, int height, int xTo,
@@ -219,11 +222,15 @@ bool readPixel(Id drawable, int x, int y, std::uint32_t* pixel) {
 
 // A round trip is owed only while some request has gone out since the server last answered:
 // releasing a window's context right after a copy that already waited for the server costs
-// nothing more.
+// nothing more. Either way the socket is taken for the drawing requests afterwards, so that
+// the first of them does not wait for Xlib to hand it over: a frame's contexts are opened
+// with this call, before its timing starts.
 void sync() {
     Display* dpy = display();
-    if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
-        XSync(dpy, False);
+    if (requests::unanswered(dpy))
+        requests::roundTrip();
+    else
+        requests::hold();
 }
 
 // Xlib's flush also reads what the server has sent (a system call even when nothing has), so
@@ -231,7 +238,11 @@ void sync() {
 // frame's contexts right after its round trip costs nothing.
 void flush() {
     Display* dpy = display();
-    if (XNextRequest(dpy) - 1 != XLastKnownRequestProcessed(dpy))
+    if (!requests::unanswered(dpy))
+        return;
+    if (requests::holding())
+        requests::send();
+    else
         XFlush(dpy);
 }
 

@@ -2,7 +2,8 @@
 // The contract between the drawing half (platform/gdi) and the X server: every request the
 // drawing half makes goes through one of these entries. The drawing half validates handles and
 // keeps every piece of state (which GC holds which colour, which clip); the driver only turns
-// a call into Xlib or Xft requests, without round trips except where an entry says so.
+// a call into requests (the frame's own written straight into the connection, the rest through
+// Xlib or Xft), without round trips except where an entry says so.
 // Coordinates and sizes arrive already cut to X's 16-bit fields.
 #pragma once
 

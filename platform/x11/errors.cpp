@@ -156,7 +156,7 @@ bool lostElsewhere(Window w) {
 }
 
 void noteReleased(Window w) {
-    g_released.emplace_back(w, NextRequest(g_watched));
+    g_released.emplace_back(w, XNextRequest(g_watched));
     forgetReleased();
 }
 
@@ -166,7 +166,7 @@ void noteWindow(Window w, bool alive) {
         g_windows.insert(w);
     } else {
         g_windows.erase(w);
-        g_destroying[w] = NextRequest(g_watched);
+        g_destroying[w] = XNextRequest(g_watched);
     }
 }
 

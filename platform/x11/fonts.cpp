@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <strings.h>
 
 namespace x11::draw {
@@ -21,6 +22,17 @@ Registry<XftFont*> g_fonts;
 // server; measured through the twin, a glyph goes to the server only when it is first drawn.
 std::map<Id, XftFont*> g_measuring;
 Registry<XftDraw*> g_targets;
+
+// fontconfig's answer to each request for a face, kept while the connection is open: matching
+// is the costly part of opening a font, and the dialogs open their font more than once (to see
+// where they fit, then to show themselves), each time with the same request and answer.
+struct Request {
+    std::string face; // empty for the sans-serif aliases
+    int pixelSize;
+    bool bold, italic;
+    auto operator<=>(const Request&) const = default;
+};
+std::map<Request, FcPattern*> g_matches;
 
 // The dialog templates' "Helv" and the system font are sans-serif faces with Helvetica's
 // metrics; these families share those metrics and are tried first, in this order.
@@ -76,13 +88,31 @@ XftFont* measuringOf(Id font) {
     return it == g_measuring.end() ? g_fonts.get(font) : it->second;
 }
 
-} // namespace
-
-Id openFont(const char* face, int pixelSize, int weight, bool italic) {
-    FcPattern* request = requestFor(face, pixelSize < 1 ? 1 : pixelSize, weight, italic);
+// The matched pattern of a request, the caller's to own; nullptr when nothing matches.
+FcPattern* matchFor(const char* face, int pixelSize, int weight, bool italic) {
+    Request key{isSansAlias(face) ? "" : face, pixelSize, weight >= 600, italic};
+    auto it = g_matches.find(key);
+    if (it != g_matches.end())
+        return FcPatternDuplicate(it->second);
+    FcPattern* request = requestFor(face, pixelSize, weight, italic);
     FcResult result = FcResultNoMatch;
     FcPattern* match = XftFontMatch(display(), screen(), request, &result);
     FcPatternDestroy(request);
+    if (match)
+        g_matches.emplace(key, FcPatternDuplicate(match));
+    return match;
+}
+
+} // namespace
+
+void forgetFontMatches() {
+    for (auto& [request, match] : g_matches)
+        FcPatternDestroy(match);
+    g_matches.clear();
+}
+
+Id openFont(const char* face, int pixelSize, int weight, bool italic) {
+    FcPattern* match = matchFor(face, pixelSize < 1 ? 1 : pixelSize, weight, italic);
     if (!match)
         return 0;
     XftFont* measuring = nullptr;

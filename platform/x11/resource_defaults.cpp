@@ -22,30 +22,31 @@ void addResourceLine(const char* line) {
         g_lines.push_back(line);
 }
 
-// While a connection has no resource database at all (no RESOURCE_MANAGER on the server and no
-// ~/.Xdefaults), every XGetDefault looks for the files again, and Xft asks for a dozen settings
-// at each font it matches. The first call reads them; when they hold nothing, an empty database
-// stands in, so that no later call reads a file. The command line's lines go over what was read,
-// before Xft reads anything, so that its fonts follow them too. A resolution outside 24 to 960
-// dpi is taken for a mistake: 96 then, as when none is set, so that borders, fonts and dialog
-// units all follow one reading.
-void readResourceDefaults(Display* dpy) {
+// The command line's lines go over what was read, before Xft reads anything, so that its fonts
+// follow them too. Where the connection has no resource database and there are no such lines,
+// none is made: an empty one would load the locale's tables, and the caller gives Xft no
+// settings instead, so that nothing looks for the resource files again. A resolution outside 24
+// to 960 dpi is taken for a mistake: 96 then, as when none is set, so that borders, fonts and
+// dialog units all follow one reading.
+bool readResourceDefaults(Display* dpy) {
     const char* value = XGetDefault(dpy, "Xft", "dpi");
     // A database read from the user's resources takes the lines where it is: setting it again
     // would free it, since XGetDefault has marked it as the connection's own to free. Where
     // there was none, the one set here keeps that mark, and the connection frees it with its own.
-    XrmDatabase db = XrmGetDatabase(dpy);
-    bool none = !db;
-    if (none)
-        db = XrmGetStringDatabase("");
-    for (const char* line : g_lines)
-        XrmPutLineResource(&db, line);
-    if (none)
-        XrmSetDatabase(dpy, db);
-    if (!g_lines.empty())
+    if (!g_lines.empty()) {
+        XrmDatabase db = XrmGetDatabase(dpy);
+        bool none = !db;
+        if (none)
+            db = XrmGetStringDatabase("");
+        for (const char* line : g_lines)
+            XrmPutLineResource(&db, line);
+        if (none)
+            XrmSetDatabase(dpy, db);
         value = XGetDefault(dpy, "Xft", "dpi");
+    }
     double dpi = value ? std::atof(value) : 0.0;
     g_dpi = g_readDpi = dpi >= 24 && dpi <= 960 ? int(std::lround(dpi)) : 96;
+    return XrmGetDatabase(dpy) != nullptr;
 }
 
 void releaseResourceDefaults() {

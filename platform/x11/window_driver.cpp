@@ -142,7 +142,7 @@ void iconifyWindow(Id window) {
 // that brings is expected.
 void pointerEntered(Id window) {
     Cursor arrow = arrowCursor();
-    ignoreErrorOf(NextRequest(display()));
+    ignoreErrorOf(XNextRequest(display()));
     XDefineCursor(display(), Window(window), arrow);
 }
 

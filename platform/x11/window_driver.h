@@ -116,6 +116,9 @@ unsigned long lastRequestSent();
 // Reads waiting events without blocking; true and one event in `out` when there was one.
 // Events of no interest are consumed and skipped.
 bool nextEvent(Event* out);
+// Reads what the server has sent so far, without waiting, so that the next nextEvent finds
+// every event that came before the last round trip's answer.
+void readWaiting();
 // Sends what is buffered and waits (poll on the connection, no spinning) until the server has
 // something for us, the descriptor given to wakeOn is readable, or timeoutMs passes (-1: no
 // limit).

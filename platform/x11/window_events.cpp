@@ -9,6 +9,7 @@
 #include "winsys_user.h"
 #include "x11/atoms.h"
 #include "x11/display.h"
+#include "x11/requests.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -377,7 +378,7 @@ const std::array<Translator, LASTEvent> kTranslators = [] {
 // brings is expected and dropped when it comes, without waiting for it, and the focus follows
 // once the map is reported.
 void focusWindow(Id window) {
-    g_focusRequest = NextRequest(display());
+    g_focusRequest = XNextRequest(display());
     ignoreErrorOf(g_focusRequest);
     XSetInputFocus(display(), Window(window), RevertToParent, CurrentTime);
 }
@@ -387,16 +388,23 @@ namespace {
 // Events waiting, read from the connection when that can find any. Right after a round trip
 // everything the server sent before answering it has been read, so looking at the connection
 // again (a system call) finds only what came in the microseconds since; that is left to the
-// next round trip or, when none comes, to every eighth look.
+// next round trip or, when none comes, to every eighth look. (A frame's round trip leaves what
+// it read in xcb's queue, where Xlib's queue does not show it: it waits for the same looks;
+// readWaiting takes it over at once where the caller needs it.)
 int eventsWaiting(Display* dpy) {
     static unsigned looks = 0;
-    bool answered = XNextRequest(dpy) - 1 == XLastKnownRequestProcessed(dpy);
+    bool answered = !requests::unanswered(dpy);
     if (answered && ++looks % 8 != 0)
         return XEventsQueued(dpy, QueuedAlready);
     return XPending(dpy);
 }
 
 } // namespace
+
+void readWaiting() {
+    if (display())
+        requests::readWaiting();
+}
 
 unsigned long lastRequestSent() {
     Display* dpy = display();
