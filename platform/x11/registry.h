@@ -11,7 +11,7 @@
 namespace x11 {
 
 // At most 2^IndexBits - 1 pointers at once.
-template <class T, int IndexBits = 12> class Registry {
+template <class T, int IndexBits> class Registry {
   public:
     // The new pointer's id; 0 when every slot is taken (the caller still owns the pointer).
     Id add(T item) { return table_.add(item); }
