@@ -192,7 +192,7 @@ void editChar(HWND hwnd, unsigned ch) {
     }
     controlTextChanged(hwnd);
     if ((w = lookup(hwnd)) != nullptr)
-        SendMessage(w->parent, WM_COMMAND, WPARAM(w->id), MAKELONG(hwnd, EN_CHANGE));
+        FORWARD_WM_COMMAND(w->parent, w->id, hwnd, EN_CHANGE, SendMessage);
 }
 
 // --- button ---------------------------------------------------------------------------------
