@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A fixed array of slots handed out as 16-bit handles, the table of the drawing half's objects
-// and of the window half's windows.
+// A fixed array of slots handed out as 16-bit handles: the one way the layer names what it
+// holds, the drawing half's objects, the window half's windows and icons, and the x11 half's
+// client-side pointers (x11/registry.h).
 //
 // A handle is  tag (bit 15) | generation | slot index (IndexBits bits). The drawing half's
 // handles have bit 15 set and the window half's have it clear, so neither half takes the
@@ -64,11 +65,12 @@ template <class Payload, HANDLE Tag, int IndexBits> class HandleTable {
     }
 
     // The object behind a handle, or nullptr for 0, a foreign value or a stale handle.
-    Payload* find(HANDLE h) {
+    Payload* find(HANDLE h) { return const_cast<Payload*>(std::as_const(*this).find(h)); }
+    const Payload* find(HANDLE h) const {
         if ((h & 0x8000) != kTag)
             return nullptr;
         unsigned index = h & (kSlots - 1);
-        Slot& s = slots_[index];
+        const Slot& s = slots_[index];
         if (!s.live || s.generation != ((h >> kIndexBits) & (kGenerations - 1)))
             return nullptr;
         return &s.payload;

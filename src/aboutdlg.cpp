@@ -61,7 +61,7 @@ static BOOL OnAboutEndBox(HWND hDlg, WPARAM, WORD, WORD) {
 // A box that is open ends as its "OK" ends it (a limit of the run has been reached).
 void CloseAboutBox() {
     if (hwndAbout)
-        SendMessage(hwndAbout, WM_COMMAND, IDOK, MAKELONG(GetDlgItem(hwndAbout, IDOK), BN_CLICKED));
+        FORWARD_WM_COMMAND(hwndAbout, IDOK, GetDlgItem(hwndAbout, IDOK), BN_CLICKED, SendMessage);
 }
 
 void ShowAboutBox(HWND hwndMain) {

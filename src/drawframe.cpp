@@ -119,68 +119,70 @@ static CrankStep ComputeCrankStep(EXT W, EXT H, EXT half, int i) {
     return cs;
 }
 
-static void SelectTools(const DrawingSurface* hdc, int nBrush, int nPen) {
-    hdc->pfnSelectObject(hdc->hdc, dtTools.hbr[nBrush]);
-    hdc->pfnSelectObject(hdc->hdc, dtTools.hpen[nPen]);
+static void SelectTools(const DrawingSurface* surface, int nBrush, int nPen) {
+    surface->pfnSelectObject(surface->hdc, dtTools.hbr[nBrush]);
+    surface->pfnSelectObject(surface->hdc, dtTools.hpen[nPen]);
 }
 
 // A bar of the cylinder between fractions fx..fx+fw of W and fy..fy+fh of H (steps 1 to 4, 6).
-static void DrawBar(const DrawingSurface* hdc, EXT W, EXT H, EXT fx, EXT fw, EXT fy, EXT fh) {
-    hdc->pfnRectangle(hdc->hdc, T(W * fx), T(H * fy), T(W * fw + R(W * fx)), T(H * fh + R(H * fy)));
+static void DrawBar(const DrawingSurface* surface, EXT W, EXT H, EXT fx, EXT fw, EXT fy, EXT fh) {
+    surface->pfnRectangle(surface->hdc, T(W * fx), T(H * fy), T(W * fw + R(W * fx)),
+                          T(H * fh + R(H * fy)));
 }
 
 // An ellipse with semi-axes f*W and f*H about the crank axis (half, 0.7H); d is the diameter
 // fraction 2f, given as a constant of its own like every other fraction of the picture.
-static void DrawRound(const DrawingSurface* hdc, EXT W, EXT H, EXT half, EXT f, EXT d) {
-    hdc->pfnEllipse(hdc->hdc, T(half - W * f), T(H * F0_7 - H * f), T((W * d - R(W * f)) + half),
-                    T((H * d - R(H * f)) + R(H * F0_7)));
+static void DrawRound(const DrawingSurface* surface, EXT W, EXT H, EXT half, EXT f, EXT d) {
+    surface->pfnEllipse(surface->hdc, T(half - W * f), T(H * F0_7 - H * f),
+                        T((W * d - R(W * f)) + half), T((H * d - R(H * f)) + R(H * F0_7)));
 }
 
 // Steps 1 to 6; the fins find CRIMSON selected by the caller.
-static void DrawFixedParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half) {
-    DrawBar(hdc, W, H, F0_35, F0_3, F0_3, F0_02);  // fin 1
-    DrawBar(hdc, W, H, F0_35, F0_3, F0_35, F0_02); // fin 2
-    DrawBar(hdc, W, H, F0_35, F0_3, F0_4, F0_025); // fin 3
-    SelectTools(hdc, BLACK, CRIMSON);
-    DrawBar(hdc, W, H, F0_41, F0_18, F0_23, F0_52); // cylinder block
-    SelectTools(hdc, BLACK, CRIMSON);
-    DrawRound(hdc, W, H, half, F0_14, F0_28); // crankcase
-    SelectTools(hdc, BLACK, BLACK);
-    DrawBar(hdc, W, H, F0_425, F0_15, F0_25, F0_5); // bore
+static void DrawFixedParts(const DrawingSurface* surface, EXT W, EXT H, EXT half) {
+    DrawBar(surface, W, H, F0_35, F0_3, F0_3, F0_02);  // fin 1
+    DrawBar(surface, W, H, F0_35, F0_3, F0_35, F0_02); // fin 2
+    DrawBar(surface, W, H, F0_35, F0_3, F0_4, F0_025); // fin 3
+    SelectTools(surface, BLACK, CRIMSON);
+    DrawBar(surface, W, H, F0_41, F0_18, F0_23, F0_52); // cylinder block
+    SelectTools(surface, BLACK, CRIMSON);
+    DrawRound(surface, W, H, half, F0_14, F0_28); // crankcase
+    SelectTools(surface, BLACK, BLACK);
+    DrawBar(surface, W, H, F0_425, F0_15, F0_25, F0_5); // bore
 }
 
-static void DrawPistonParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half, int phase,
+static void DrawPistonParts(const DrawingSurface* surface, EXT W, EXT H, EXT half, int phase,
                             const CrankStep& cs) {
     EXT yw = cs.yw;
     int slot = phase == 0 ? RED : AQUA;
-    SelectTools(hdc, slot, slot); // charge
-    hdc->pfnRectangle(hdc->hdc, T(W * F0_435), T(H * F0_25), T(W * F0_13 + R(W * F0_435)),
-                      T((yw - H * F0_26) + R(H * F0_25)));
-    SelectTools(hdc, BLUE, BLUE); // crank arm and connecting rod
-    hdc->pfnMoveTo(hdc->hdc, static_cast<int>(half), T(H * F0_7));
-    hdc->pfnLineTo(hdc->hdc, cs.xp, cs.yp);
-    hdc->pfnLineTo(hdc->hdc, static_cast<int>(half), cs.yw);
-    SelectTools(hdc, SILVER, SILVER); // piston
-    hdc->pfnRectangle(hdc->hdc, T(W * F0_435), T(yw - H * F0_05), T(W * F0_13 + R(W * F0_435)),
-                      T(R(yw - H * F0_05) + R(H * F0_05)));
-    SelectTools(hdc, BLUE, BLUE); // ring band
-    hdc->pfnRectangle(hdc->hdc, T(W * F0_435), T(yw - H * F0_045), T(W * F0_13 + R(W * F0_435)),
-                      T(H * F0_01 + R(yw - H * F0_045)));
-    SelectTools(hdc, BLUE, BLUE); // wrist pin
-    hdc->pfnEllipse(hdc->hdc, T(half - W * F0_015), T(yw - H * F0_015),
-                    T((W * F0_03 - R(W * F0_015)) + half), T((H * F0_03 - R(H * F0_015)) + yw));
+    SelectTools(surface, slot, slot); // charge
+    surface->pfnRectangle(surface->hdc, T(W * F0_435), T(H * F0_25), T(W * F0_13 + R(W * F0_435)),
+                          T((yw - H * F0_26) + R(H * F0_25)));
+    SelectTools(surface, BLUE, BLUE); // crank arm and connecting rod
+    surface->pfnMoveTo(surface->hdc, static_cast<int>(half), T(H * F0_7));
+    surface->pfnLineTo(surface->hdc, cs.xp, cs.yp);
+    surface->pfnLineTo(surface->hdc, static_cast<int>(half), cs.yw);
+    SelectTools(surface, SILVER, SILVER); // piston
+    surface->pfnRectangle(surface->hdc, T(W * F0_435), T(yw - H * F0_05),
+                          T(W * F0_13 + R(W * F0_435)), T(R(yw - H * F0_05) + R(H * F0_05)));
+    SelectTools(surface, BLUE, BLUE); // ring band
+    surface->pfnRectangle(surface->hdc, T(W * F0_435), T(yw - H * F0_045),
+                          T(W * F0_13 + R(W * F0_435)), T(H * F0_01 + R(yw - H * F0_045)));
+    SelectTools(surface, BLUE, BLUE); // wrist pin
+    surface->pfnEllipse(surface->hdc, T(half - W * F0_015), T(yw - H * F0_015),
+                        T((W * F0_03 - R(W * F0_015)) + half), T((H * F0_03 - R(H * F0_015)) + yw));
 }
 
-static void DrawCrankParts(const DrawingSurface* hdc, EXT W, EXT H, EXT half, const CrankStep& cs) {
-    SelectTools(hdc, GREEN, GREEN); // crank web
-    hdc->pfnPie(hdc->hdc, T(half - W * F0_1), T(H * F0_7 - H * F0_1),
-                T((W * F0_2 - R(W * F0_1)) + half), T((H * F0_2 - R(H * F0_1)) + R(H * F0_7)),
-                cs.xs, cs.ys, cs.xe, cs.ye);
-    SelectTools(hdc, SILVER, SILVER); // hub
-    DrawRound(hdc, W, H, half, F0_025, F0_05);
+static void DrawCrankParts(const DrawingSurface* surface, EXT W, EXT H, EXT half,
+                           const CrankStep& cs) {
+    SelectTools(surface, GREEN, GREEN); // crank web
+    surface->pfnPie(surface->hdc, T(half - W * F0_1), T(H * F0_7 - H * F0_1),
+                    T((W * F0_2 - R(W * F0_1)) + half), T((H * F0_2 - R(H * F0_1)) + R(H * F0_7)),
+                    cs.xs, cs.ys, cs.xe, cs.ye);
+    SelectTools(surface, SILVER, SILVER); // hub
+    DrawRound(surface, W, H, half, F0_025, F0_05);
 }
 
-void DrawMotorFrame(const DrawingSurface* hdc, std::int16_t phase, std::int16_t i) {
+void DrawMotorFrame(const DrawingSurface* surface, std::int16_t phase, std::int16_t i) {
     EXT W = cxPicture;
     EXT H = cyPicture;
     EXT half = cxPicture / 2;
@@ -188,11 +190,11 @@ void DrawMotorFrame(const DrawingSurface* hdc, std::int16_t phase, std::int16_t 
 
     // The fins' selections are the frame's first two: they keep what they replace, to be handed
     // back at the end.
-    HGDIOBJ hbrSaved = hdc->pfnSelectObject(hdc->hdc, dtTools.hbr[CRIMSON]);
-    HGDIOBJ hpenSaved = hdc->pfnSelectObject(hdc->hdc, dtTools.hpen[CRIMSON]);
-    DrawFixedParts(hdc, W, H, half);
-    DrawPistonParts(hdc, W, H, half, phase, cs);
-    DrawCrankParts(hdc, W, H, half, cs);
-    hdc->pfnSelectObject(hdc->hdc, hbrSaved);
-    hdc->pfnSelectObject(hdc->hdc, hpenSaved);
+    HGDIOBJ hbrSaved = surface->pfnSelectObject(surface->hdc, dtTools.hbr[CRIMSON]);
+    HGDIOBJ hpenSaved = surface->pfnSelectObject(surface->hdc, dtTools.hpen[CRIMSON]);
+    DrawFixedParts(surface, W, H, half);
+    DrawPistonParts(surface, W, H, half, phase, cs);
+    DrawCrankParts(surface, W, H, half, cs);
+    surface->pfnSelectObject(surface->hdc, hbrSaved);
+    surface->pfnSelectObject(surface->hdc, hpenSaved);
 }

@@ -74,7 +74,7 @@ static void OnCommand(HWND hwnd, WPARAM id, HWND hwndCtl, WORD wNotify) {
     switch (id) {
     case IDC_ABOUT: ShowAboutBox(hwnd); break;
     case IDC_EXIT: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
-    default: DefDlgProc(hwnd, WM_COMMAND, id, MAKELONG(hwndCtl, wNotify)); break;
+    default: FORWARD_WM_COMMAND(hwnd, id, hwndCtl, wNotify, DefDlgProc); break;
     }
 }
 

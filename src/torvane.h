@@ -73,10 +73,10 @@ DrawingSurface GdiSurface(HDC hdc);
 long double SinExtended(long double x);
 long double CosExtended(long double x);
 
-// Draws frame i (0 to 19) of the motor at cxPicture x cyPicture with the tools of dtTools; phase
-// 0 draws the charge RED, any other value AQUA. The brush and pen selected on entry are selected
-// again on return.
-void DrawMotorFrame(const DrawingSurface* hdc, std::int16_t phase, std::int16_t i);
+// Draws frame i (0 to 19) of the motor through surface, at cxPicture x cyPicture with the tools
+// of dtTools; phase 0 draws the charge RED, any other value AQUA. The brush and pen selected in
+// the surface's context on entry are selected again on return.
+void DrawMotorFrame(const DrawingSurface* surface, std::int16_t phase, std::int16_t i);
 
 // ---------------------------------------------------------------------------------------------
 // DRAW: frame buffer and revolution.

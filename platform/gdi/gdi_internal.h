@@ -37,6 +37,9 @@ x11::Id pixmapOf(HBITMAP bitmap);
 bool fontMetrics(HFONT font, TEXTMETRIC* tm);
 // The family name the font resolved to (fontconfig's choice); false for a stale handle.
 bool fontFace(HFONT font, char* buffer, int size);
+// The character that a text's mnemonic mark ('&') makes DrawText underline, as it stands in
+// the text; 0 when it marks none (or for null).
+char mnemonicChar(const char* text);
 // The screen (screen.cpp): its size in pixels and its depth, 0 while no display is open; its
 // Xft.dpi, 96 when the server sets none: points to pixels for font requests.
 int screenWidth();

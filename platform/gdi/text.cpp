@@ -109,6 +109,13 @@ bool fontFace(HFONT font, char* buffer, int size) {
     return f && x11::draw::fontFamily(f->font, buffer, size);
 }
 
+char mnemonicChar(const char* text) {
+    if (!text)
+        return 0;
+    TextLine shown = stripPrefix(text, true);
+    return shown.underline < 0 ? 0 : shown.text[std::size_t(shown.underline)];
+}
+
 } // namespace gdi
 
 using namespace gdi;

@@ -261,6 +261,13 @@ LRESULT DispatchMessage(const MSG* msg);
 BOOL IsDialogMessage(HWND dlg, MSG* msg);
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Hands `deliver` (SendMessage, PostMessage, or a window procedure such as DefDlgProc) the
+// WM_COMMAND a control sends its parent: wParam the command id, lParam the control's window
+// (low word) and the notification code (high word). Its result is deliver's.
+template <class Deliver>
+auto FORWARD_WM_COMMAND(HWND hwnd, int id, HWND control, WORD code, Deliver deliver) {
+    return deliver(hwnd, WM_COMMAND, WPARAM(id), MAKELONG(control, code));
+}
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -192,7 +192,7 @@ void editChar(HWND hwnd, unsigned ch) {
     }
     controlTextChanged(hwnd);
     if ((w = lookup(hwnd)) != nullptr)
-        SendMessage(w->parent, WM_COMMAND, WPARAM(w->id), MAKELONG(hwnd, EN_CHANGE));
+        FORWARD_WM_COMMAND(w->parent, w->id, hwnd, EN_CHANGE, SendMessage);
 }
 
 // --- button ---------------------------------------------------------------------------------
@@ -309,7 +309,7 @@ void buttonMouse(HWND hwnd, UINT msg, LPARAM pos) {
         repaintNow(hwnd);
         // Last: the command may destroy the button and its dialog.
         if (click && (w = lookup(hwnd)) != nullptr)
-            SendMessage(w->parent, WM_COMMAND, WPARAM(w->id), MAKELONG(hwnd, BN_CLICKED));
+            sendClicked(w->parent, w->id, hwnd);
     }
 }
 
@@ -326,7 +326,7 @@ void buttonSpace(HWND hwnd, UINT msg, LPARAM lParam) {
         w->spaceDown = w->pressed = false;
         repaintNow(hwnd);
         if ((w = lookup(hwnd)) != nullptr)
-            SendMessage(w->parent, WM_COMMAND, WPARAM(w->id), MAKELONG(hwnd, BN_CLICKED));
+            sendClicked(w->parent, w->id, hwnd);
     }
 }
 

@@ -162,10 +162,6 @@ HWND firstTabStop(HWND dlg) {
     return i < 0 ? HWND(0) : handles[std::size_t(i)];
 }
 
-void sendCommand(HWND dlg, int id, HWND control) {
-    SendMessage(dlg, WM_COMMAND, WPARAM(id), MAKELONG(control, BN_CLICKED));
-}
-
 // A dialog's client area is placed wholly on the screen, as far as it fits, wherever its
 // owner is (partly off the screen, or moved by the user).
 void placeOnScreen(int* x, int* y, int width, int height) {
@@ -251,6 +247,10 @@ HWND createDialog(HINSTANCE instance, const char* name, HWND owner, DLGPROC proc
 
 } // namespace
 
+void sendClicked(HWND to, int id, HWND control) {
+    FORWARD_WM_COMMAND(to, id, control, BN_CLICKED, SendMessage);
+}
+
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Wnd* w = lookup(hwnd);
     if (!w)
@@ -267,12 +267,12 @@ LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
         // A dialog's close request is a cancel, left to the dialog to act on.
-        PostMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELONG(GetDlgItem(hwnd, IDCANCEL), BN_CLICKED));
+        FORWARD_WM_COMMAND(hwnd, IDCANCEL, GetDlgItem(hwnd, IDCANCEL), BN_CLICKED, PostMessage);
         return 0;
     case WM_PLATFORMENDBOX:
         // A box asked to end that has no rule of its own for it is cancelled, at once, so that
         // it can end before its asker looks again.
-        sendCommand(hwnd, IDCANCEL, GetDlgItem(hwnd, IDCANCEL));
+        sendClicked(hwnd, IDCANCEL, GetDlgItem(hwnd, IDCANCEL));
         return 0;
     case WM_INITDIALOG: return TRUE;
     case WM_SETFOCUS: {
@@ -383,9 +383,9 @@ BOOL IsDialogMessage(HWND dlg, MSG* msg) {
         case dlgkeys::Action::Swallow: return TRUE;
         case dlgkeys::Action::Focus: SetFocus(handles[std::size_t(r.index)]); return TRUE;
         case dlgkeys::Action::Click:
-            sendCommand(dlg, r.id, handles[std::size_t(r.index)]);
+            sendClicked(dlg, r.id, handles[std::size_t(r.index)]);
             return TRUE;
-        case dlgkeys::Action::Command: sendCommand(dlg, r.id, GetDlgItem(dlg, r.id)); return TRUE;
+        case dlgkeys::Action::Command: sendClicked(dlg, r.id, GetDlgItem(dlg, r.id)); return TRUE;
         }
     }
     TranslateMessage(msg);

@@ -4,26 +4,17 @@
 // key: it presses on the key's press and clicks on its release (controls.cpp).
 #include "dialog_keys.h"
 
+#include "gdi/gdi_internal.h"
 #include "winsys_user.h"
 
 #include <cctype>
 
 namespace user::dlgkeys {
 
+// The character the text's drawing underlines, so that the key and what the user sees agree.
 char mnemonicOf(const char* text) {
-    if (!text)
-        return 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p != '&')
-            continue;
-        if (p[1] == '&') { // a literal ampersand
-            ++p;
-            continue;
-        }
-        unsigned char c = static_cast<unsigned char>(p[1]);
-        return std::isalnum(c) ? char(std::toupper(c)) : 0;
-    }
-    return 0;
+    unsigned char c = static_cast<unsigned char>(gdi::mnemonicChar(text));
+    return std::isalnum(c) ? char(std::toupper(c)) : 0;
 }
 
 int nextTabStop(const std::vector<Control>& controls, int from, bool backward) {

@@ -2,6 +2,7 @@
 // The program's resource tables (SetResourceTable), finding a resource by type and name, and
 // icons: LoadIcon decodes a group icon's first image into 32-bit pixels that the frame's icon
 // property and the icon static use; LoadCursor.
+#include "handle_table.h"
 #include "names.h"
 #include "user_internal.h"
 
@@ -24,11 +25,12 @@ struct Table {
 std::vector<Table> g_tables;
 
 struct Icon {
+    const void* group = nullptr; // the group icon it came from: one icon per group
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb; // rows top down, 0xAARRGGBB
 };
-std::vector<Icon> g_icons;
-std::vector<const void*> g_iconGroups; // the group each icon came from: one icon per group
+// Icons live as long as the program: none is ever destroyed, so their handles stay valid.
+platform::HandleTable<Icon, 0, 8> g_icons;
 
 // The strict decoding the icon export also uses, so the window's icon and the desktop's icons
 // accept and refuse the same bytes; a transparent pixel is 0.
@@ -67,12 +69,12 @@ const void* findResource(HINSTANCE instance, WORD type, const char* name, DWORD*
 }
 
 bool iconPixels(HICON icon, const std::uint32_t** argb, int* width, int* height) {
-    if (icon == 0 || icon > g_icons.size())
+    const Icon* i = g_icons.find(icon);
+    if (!i)
         return false;
-    const Icon& i = g_icons[icon - 1u];
-    *argb = i.argb.data();
-    *width = i.width;
-    *height = i.height;
+    *argb = i->argb.data();
+    *width = i->width;
+    *height = i->height;
     return true;
 }
 
@@ -97,19 +99,22 @@ HICON LoadIcon(HINSTANCE instance, const char* name) {
     auto group = static_cast<const BYTE*>(findResource(instance, RT_GROUP_ICON, name, &size));
     if (!group || size < 6 + 14 || le::word(group + 4) == 0)
         return 0;
-    for (std::size_t i = 0; i < g_iconGroups.size(); ++i)
-        if (g_iconGroups[i] == group)
-            return HICON(i + 1);
+    HICON loaded = 0;
+    g_icons.forEach([&](HICON h, const Icon& i) {
+        if (i.group == group)
+            loaded = h;
+    });
+    if (loaded)
+        return loaded;
     WORD imageId = le::word(group + 6 + 12);
     DWORD imageSize = 0;
     auto image = static_cast<const BYTE*>(
         findResource(instance, RT_ICON, MAKEINTRESOURCE(imageId), &imageSize));
     Icon icon;
-    if (!image || !decodeIcon(image, imageSize, &icon) || g_icons.size() >= 0xFFFF)
+    if (!image || !decodeIcon(image, imageSize, &icon))
         return 0;
-    g_icons.push_back(std::move(icon));
-    g_iconGroups.push_back(group);
-    return HICON(g_icons.size());
+    icon.group = group;
+    return g_icons.add(std::move(icon)); // 0 when the table is full
 }
 
 // The one cursor the layer knows is the standard arrow, which every top-level window shows.

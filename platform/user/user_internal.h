@@ -208,6 +208,9 @@ void placeAsAsked(Wnd* w);
 
 // Dialog manager (dialog.cpp).
 LRESULT dialogDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sends `to` the WM_COMMAND of a click on the control `control` whose id is `id` (a button
+// clicked, or a dialog key that stands for one).
+void sendClicked(HWND to, int id, HWND control);
 
 // Controls (controls.cpp): window procedures of the standard classes.
 LRESULT staticProc(HWND, UINT, WPARAM, LPARAM);

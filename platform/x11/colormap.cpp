@@ -26,26 +26,12 @@ long distance(const XColor& a, const XColor& b) {
     return dr * dr + dg * dg + db * db;
 }
 
-// The subfield of each channel of a DirectColor pixel.
-struct Channel {
-    unsigned long mask;
-    int shift;
-};
-Channel channelOf(unsigned long mask) {
-    Channel c{mask, 0};
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++c.shift;
-    }
-    return c;
-}
-
 // Every cell of the colormap. A DirectColor cell i holds entry i of each channel's own map.
 void readCells(Display* dpy, Colormap cmap, Visual* vis) {
     int n = vis->map_entries;
     g_cells.assign(std::size_t(n), XColor{});
-    Channel r = channelOf(vis->red_mask), g = channelOf(vis->green_mask),
-            b = channelOf(vis->blue_mask);
+    ChannelLayout r = channelLayout(vis->red_mask), g = channelLayout(vis->green_mask),
+                  b = channelLayout(vis->blue_mask);
     for (int i = 0; i < n; ++i) {
         unsigned long v = (unsigned long)i;
         g_cells[std::size_t(i)].pixel =
@@ -78,6 +64,19 @@ unsigned long nearest(const XColor& want, Visual* vis) {
 }
 
 } // namespace
+
+ChannelLayout channelLayout(unsigned long mask) {
+    ChannelLayout c{mask, 0, 0};
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++c.bits;
+    }
+    return c;
+}
 
 unsigned long pixelOf(Display* dpy, Colormap cmap, Visual* vis, unsigned long colorref) {
     auto found = g_pixelOf.find(colorref);

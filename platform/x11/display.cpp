@@ -27,26 +27,9 @@ namespace {
 Display* g_display = nullptr;
 
 // Masks and shifts of the TrueColor visual, found once at open.
-struct ChannelLayout {
-    unsigned long mask;
-    int shift;
-    int bits;
-};
+using cmap::ChannelLayout;
 ChannelLayout g_red{}, g_green{}, g_blue{};
 bool g_allocating = false; // colours come from the default colormap (every class but TrueColor)
-
-ChannelLayout layoutOf(unsigned long mask) {
-    ChannelLayout c{mask, 0, 0};
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++c.shift;
-    }
-    while (mask & 1) {
-        mask >>= 1;
-        ++c.bits;
-    }
-    return c;
-}
 
 unsigned long place(const ChannelLayout& c, unsigned value8) {
     unsigned long v = c.bits >= 8 ? (unsigned long)value8 << (c.bits - 8) : value8 >> (8 - c.bits);
@@ -207,9 +190,9 @@ bool startup(const char* name) {
         drawTextWithCoreRequests(dpy);
     else if (!resources)
         giveXftNoSettings(dpy);
-    g_red = layoutOf(vis->red_mask);
-    g_green = layoutOf(vis->green_mask);
-    g_blue = layoutOf(vis->blue_mask);
+    g_red = cmap::channelLayout(vis->red_mask);
+    g_green = cmap::channelLayout(vis->green_mask);
+    g_blue = cmap::channelLayout(vis->blue_mask);
     watchDestroys(dpy);
     watchErrors(dpy);
     g_display = dpy;

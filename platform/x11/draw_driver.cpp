@@ -16,7 +16,7 @@
 namespace x11::draw {
 namespace {
 
-Registry<GC> g_gcs;
+Registry<GC, 8> g_gcs; // the drawing half keeps a pool of 16
 
 // nullptr for an id that names no GC (one that could not be made): every entry then sends
 // nothing rather than hand Xlib a null GC.
@@ -116,7 +116,12 @@ Id createGc(Id drawable) {
     GC gc = XCreateGC(display(), drawable,
                       GCGraphicsExposures | GCCapStyle | GCLineWidth | GCFillStyle | GCArcMode,
                       &values);
-    return gc ? g_gcs.add(gc) : 0;
+    if (!gc)
+        return 0;
+    Id id = g_gcs.add(gc);
+    if (!id)
+        XFreeGC(display(), gc);
+    return id;
 }
 
 void freeGc(Id gc) {

@@ -16,12 +16,14 @@
 namespace x11::draw {
 namespace {
 
-Registry<XftFont*> g_fonts;
+Registry<XftFont*, 10> g_fonts; // one a font object of the drawing half (its table holds 511)
 // Each font's twin for measuring: the same face and settings, its glyphs kept in the client. A
 // font measured through Xft loads every glyph it measures, and with RENDER sends it to the
 // server; measured through the twin, a glyph goes to the server only when it is first drawn.
 std::map<Id, XftFont*> g_measuring;
-Registry<XftDraw*> g_targets;
+// One a drawable that text is drawn on: windows and their off-screen copies (1023 each at the
+// most) and bitmaps.
+Registry<XftDraw*, 12> g_targets;
 
 // fontconfig's answer to each request for a face, kept while the connection is open: matching
 // is the costly part of opening a font, and the dialogs open their font more than once (to see
@@ -123,6 +125,12 @@ Id openFont(const char* face, int pixelSize, int weight, bool italic) {
     }
     measuring = openMeasuring(font->pattern, font);
     Id id = g_fonts.add(font);
+    if (!id) { // no id left: nothing may hold what no one can close
+        if (measuring != font)
+            XftFontClose(display(), measuring);
+        XftFontClose(display(), font);
+        return 0;
+    }
     if (measuring != font)
         g_measuring[id] = measuring;
     return id;
@@ -172,7 +180,12 @@ bool fontFamily(Id font, char* buffer, int size) {
 Id createTextTarget(Id drawable, int depthOf) {
     XftDraw* d = depthOf == 1 ? XftDrawCreateBitmap(display(), drawable)
                               : XftDrawCreate(display(), drawable, visual(), colormap());
-    return d ? g_targets.add(d) : 0;
+    if (!d)
+        return 0;
+    Id id = g_targets.add(d);
+    if (!id)
+        XftDrawDestroy(d);
+    return id;
 }
 
 void freeTextTarget(Id target) {

@@ -1,42 +1,36 @@
 // SPDX-License-Identifier: MIT
-// A small table that turns client-side Xlib/Xft pointers (GC, XftFont*, XftDraw*) into the
-// plain ids the rest of the layer carries. Ids start at 1; 0 means none. Only platform/x11
+// The client-side Xlib/Xft pointers (GC, XftFont*, XftDraw*) as the plain ids the rest of the
+// layer carries: slots of the layer's handle table, so an id kept after its pointer was taken
+// out is refused even once its slot holds another pointer. 0 means none. Only platform/x11
 // uses it.
 #pragma once
 
+#include "handle_table.h"
 #include "x11/xid.h"
-
-#include <vector>
 
 namespace x11 {
 
-template <class T> class Registry {
+// At most 2^IndexBits - 1 pointers at once.
+template <class T, int IndexBits> class Registry {
   public:
-    Id add(T item) {
-        if (!free_.empty()) {
-            Id id = free_.back();
-            free_.pop_back();
-            items_[id - 1] = item;
-            return id;
-        }
-        items_.push_back(item);
-        return Id(items_.size());
+    // The new pointer's id; 0 when every slot is taken (the caller still owns the pointer).
+    Id add(T item) { return table_.add(item); }
+    // The pointer of an id, or null for 0, an unknown or a stale id.
+    T get(Id id) const {
+        const T* item = id <= 0xFFFF ? table_.find(HANDLE(id)) : nullptr;
+        return item ? *item : T{};
     }
-    // The item of an id, or a value-initialised T (a null pointer) for an unknown id.
-    T get(Id id) const { return id >= 1 && id <= items_.size() ? items_[id - 1] : T{}; }
-    // Takes the item out; returns it so that the caller can free it.
+    // Takes the pointer out, so that the caller can free it; null (and nothing changes) for an
+    // id that get would refuse.
     T take(Id id) {
         T item = get(id);
-        if (item) {
-            items_[id - 1] = T{};
-            free_.push_back(id);
-        }
+        if (item)
+            table_.remove(HANDLE(id));
         return item;
     }
 
   private:
-    std::vector<T> items_;
-    std::vector<Id> free_;
+    platform::HandleTable<T, 0, IndexBits> table_;
 };
 
 } // namespace x11

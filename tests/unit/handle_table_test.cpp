@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The handle table in both of its layouts, the drawing half's objects (bit 15 set) and the
 // window half's windows (bit 15 clear): handles of live objects find them; zero, foreign, stale
-// and never-issued handles find nothing, and freed slots come back oldest first.
+// and never-issued handles find nothing, and freed slots come back oldest first. The x11 half's
+// ids of client-side pointers, slots of the same table behind 32-bit ids.
 #include <gtest/gtest.h>
 
 #include "handle_table.h"
+#include "x11/registry.h"
 
 #include <set>
 #include <vector>
@@ -78,6 +80,38 @@ TYPED_TEST(HandleTable, FullTableGivesZeroAndRecovers) {
     int count = 0;
     t.forEach([&](HANDLE, int&) { ++count; });
     EXPECT_EQ(count, Table::kCapacity);
+}
+
+// An id taken out is refused from then on, also once its slot holds another pointer, and so
+// is any value that is no id of the registry's: the wide ids that would fold onto one.
+TEST(Registry, StaleAndForeignIdsAreRefused) {
+    static x11::Registry<int*, 2> r; // three slots, so that a slot is reused at once
+    int a = 1, b = 2, c = 3, d = 4;
+    x11::Id ia = r.add(&a);
+    ASSERT_NE(ia, 0u);
+    EXPECT_EQ(r.get(ia), &a);
+    EXPECT_EQ(r.take(ia), &a);
+    EXPECT_EQ(r.get(ia), nullptr);
+    EXPECT_EQ(r.take(ia), nullptr); // twice
+    // Fill every slot, the freed one among them: none answers to the old id.
+    x11::Id ib = r.add(&b), ic = r.add(&c), id = r.add(&d);
+    ASSERT_NE(ib, 0u);
+    ASSERT_NE(ic, 0u);
+    ASSERT_NE(id, 0u);
+    for (x11::Id fresh : {ib, ic, id})
+        EXPECT_NE(fresh, ia);
+    EXPECT_EQ(r.get(ia), nullptr);
+    EXPECT_EQ(r.take(ia), nullptr);
+    EXPECT_EQ(r.get(ib), &b);
+    EXPECT_EQ(r.get(ic), &c);
+    EXPECT_EQ(r.get(id), &d);
+    // Full: no id, and the caller keeps its pointer.
+    int e = 5;
+    EXPECT_EQ(r.add(&e), 0u);
+    for (x11::Id bad : {x11::Id(0), ib | 0x10000u, ib | 0x80000000u, x11::Id(ib ^ 0x8000)})
+        EXPECT_EQ(r.get(bad), nullptr) << std::hex << bad;
+    EXPECT_EQ(r.take(ib | 0x10000u), nullptr);
+    EXPECT_EQ(r.get(ib), &b); // a refused take left it in place
 }
 
 } // namespace

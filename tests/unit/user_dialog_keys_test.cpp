@@ -30,8 +30,10 @@ TEST(DialogKeys, MnemonicIsTheLetterAfterASingleAmpersand) {
     struct Case {
         const char* text;
         char expected;
-    } cases[] = {{"&About...", 'A'}, {"E&xit", 'X'},   {"Save && &quit", 'Q'}, {"&&Both", 0},
-                 {"none", 0},        {"trailing&", 0}, {"&1st", '1'},          {nullptr, 0}};
+    } cases[] = {{"&About...", 'A'}, {"E&xit", 'X'}, {"Save && &quit", 'Q'},
+                 {"&&Both", 0},      {"none", 0},    {"trailing&", 0},
+                 {"&1st", '1'},      {nullptr, 0},   {"&&&x", 'X'},
+                 {"a&b&c", 'B'},     {"& a", 0},     {"&-", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(mnemonicOf(c.text), c.expected) << (c.text ? c.text : "(null)");
 }
