@@ -4,7 +4,9 @@
 #  1. no source file of platform/user or platform/gdi reaches an X header, directly or through
 #     the headers it includes (the compiler's -H list of every one of them);
 #  2. a file compiled as the window half or the drawing half is that includes what its arrows
-#     forbid does not compile, and says why; the same file with allowed headers does.
+#     forbid does not compile, and says why; the same file with allowed headers does;
+#  3. no file of platform/ names a header by a path that climbs out of its folder ("../"),
+#     which would reach past the include paths the first two rules rest on.
 # Run as: cmake -DCOMMANDS=<build>/compile_commands.json -DSOURCE=<source> -DWORK=<dir> -P this
 cmake_minimum_required(VERSION 3.25)
 
@@ -122,6 +124,15 @@ foreach(probe IN LISTS probes)
   else()
     string(REGEX MATCH "[^\n]*(error|fatal error):[^\n]*" line "${said}")
     message(STATUS "platform/${half} includes ${include}: fails (${line})")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE platform_files ${SOURCE}/platform/*.cpp ${SOURCE}/platform/*.h)
+foreach(file IN LISTS platform_files)
+  file(STRINGS ${file} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*\\.\\./")
+  if(climbing)
+    message(SEND_ERROR "${file} names a header past its folder: ${climbing}")
+    math(EXPR failures "${failures} + 1")
   endif()
 endforeach()
 
