@@ -400,9 +400,8 @@ void printText(const Report& r, std::FILE* out) {
     if (r.fromExec)
         std::fprintf(out,
                      "start to first frame on screen: %.1f ms from the program's exec (its "
-                     "first request at %.1f ms, %ld requests)\n",
-                     r.execToFirstFrameMs, r.execToFirstRequestMs,
-                     r.programRequestsBeforeFirstFrame);
+                     "connection at %.1f ms, %ld requests)\n",
+                     r.execToFirstFrameMs, r.execToConnectionMs, r.programRequestsBeforeFirstFrame);
     else
         std::fprintf(out, "start to first frame on screen: not timed: %s\n",
                      printable(r.notTimedFromExec).c_str());
@@ -436,7 +435,7 @@ void printJson(const Report& r, std::FILE* out) {
     j.beginObject("start").boolean("from_exec", r.fromExec);
     if (r.fromExec)
         j.number("to_first_frame_ms", r.execToFirstFrameMs)
-            .number("to_first_request_ms", r.execToFirstRequestMs)
+            .number("to_connection_ms", r.execToConnectionMs)
             .integer("requests", r.programRequestsBeforeFirstFrame);
     else
         j.string("why_not", r.notTimedFromExec);

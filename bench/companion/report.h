@@ -110,7 +110,7 @@ struct Report {
 
     // The program's own executable, from just before its execve to its first frame on the
     // screen; when it could not be timed, fromExec is false and notTimedFromExec says why.
-    double execToFirstFrameMs = 0, execToFirstRequestMs = 0;
+    double execToFirstFrameMs = 0, execToConnectionMs = 0;
     bool fromExec = false;
     std::string notTimedFromExec;
     long programRequestsBeforeFirstFrame = -1;

@@ -253,7 +253,7 @@ void timeProgram(Run& run) {
         return;
     }
     r.execToFirstFrameMs = p.execToFirstFrameMs;
-    r.execToFirstRequestMs = p.execToFirstRequestMs;
+    r.execToConnectionMs = p.execToConnectionMs;
     r.programRequestsBeforeFirstFrame = p.requestsBeforeFirstFrame;
 }
 

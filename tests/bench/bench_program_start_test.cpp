@@ -34,8 +34,8 @@ TEST(ProgramStart, TheProgramIsTimedFromItsExecToItsFirstFrame) {
     double wholeMs = double(bench::monotonicNanos() - before) / 1e6;
     ASSERT_TRUE(p.timed) << p.whyNot;
     EXPECT_EQ(p.whyNot, "");
-    EXPECT_GT(p.execToFirstRequestMs, 0);
-    EXPECT_LT(p.execToFirstRequestMs, p.execToFirstFrameMs);
+    EXPECT_GT(p.execToConnectionMs, 0);
+    EXPECT_LT(p.execToConnectionMs, p.execToFirstFrameMs);
     EXPECT_LT(p.execToFirstFrameMs, wholeMs);
     // The window, its controls, the readouts and their fonts come before the first frame.
     EXPECT_GT(p.requestsBeforeFirstFrame, 100);

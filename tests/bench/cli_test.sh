@@ -173,7 +173,7 @@ for report in (own, given):
     assert report["picture"]["width"] > 0 and report["picture"]["height"] > 0
     st = report["start"]
     assert st["from_exec"] is True, st  # the built program beside the build's benchmark
-    assert 0 < st["to_first_request_ms"] < st["to_first_frame_ms"], st
+    assert 0 < st["to_connection_ms"] < st["to_first_frame_ms"], st
     assert st["requests"] > 0 and "why_not" not in st, st
     for p in report["placements"]:
         for when in ("start", "end"):

@@ -3,8 +3,8 @@
 // between fork and execve, so that neither the fork nor anything of the benchmark is counted,
 // and handed back through a pipe that the execve closes; an execve that fails writes its
 // errno into the same pipe. RECORD sends what it intercepts on a connection of its own, read
-// here as it comes: the reply that ends the first frame is dated when it is read, which is
-// when the program itself can read it too.
+// here as it comes: the reply that ends the first frame is dated when it is read, and the
+// server sends it here as it sends it to the program.
 #include "program_start.h"
 
 #include "frame_work.h"
@@ -29,22 +29,18 @@
 namespace bench {
 namespace {
 
-// What RECORD shows of the first connection that opens once it records.
+// What RECORD shows of the first connection that opens once it records: only its copies, its
+// syncs and their replies, each with its sequence number, so that following the program costs
+// the CPU it shares next to nothing.
 struct Watch {
     bool started = false, ended = false;
     XID client = 0; // the connection followed: the first one seen
-    long requests = 0;
-    bool lastWasCopy = false;
-    long syncAwaited = 0; // the sequence number of a sync that follows a copy, 0: none
-    std::uint64_t firstRequestNs = 0, frameNs = 0;
+    std::uint64_t connectedNs = 0, frameNs = 0;
+    unsigned long lastCopy = 0;    // the sequence number of the latest copy
+    unsigned long syncAwaited = 0; // of a sync right after a copy, 0: none
     long requestsBefore = -1;
     long frames = 0;
-    bool lostTrack = false; // a reply out of the order of the requests
 };
-
-unsigned readCard16(const unsigned char* p, bool swapped) {
-    return swapped ? unsigned(p[0]) << 8 | p[1] : unsigned(p[1]) << 8 | p[0];
-}
 
 void intercept(XPointer self, XRecordInterceptData* d) {
     Watch& w = *reinterpret_cast<Watch*>(self);
@@ -52,30 +48,26 @@ void intercept(XPointer self, XRecordInterceptData* d) {
         w.started = true;
     } else if (d->category == XRecordEndOfData) {
         w.ended = true;
-    } else if ((d->category == XRecordFromClient || d->category == XRecordFromServer) &&
-               d->data_len > 0) {
-        if (!w.client)
+    } else if (d->category == XRecordClientStarted) {
+        if (!w.client) {
             w.client = d->id_base;
-        if (d->id_base == w.client && d->category == XRecordFromClient) {
-            int opcode = d->data[0];
-            if (!w.requests++)
-                w.firstRequestNs = monotonicNanos();
-            w.syncAwaited = w.lastWasCopy && opcode == X_GetInputFocus ? w.requests : 0;
-            w.lastWasCopy = opcode == X_CopyArea;
-        } else if (d->id_base == w.client && d->data[0] == X_Reply && d->data_len >= 1 &&
-                   w.syncAwaited) {
-            unsigned sequence = readCard16(d->data + 2, d->client_swapped);
-            if (sequence == (unsigned(w.syncAwaited) & 0xffffu)) {
-                if (!w.frameNs) {
-                    w.frameNs = monotonicNanos();
-                    w.requestsBefore = w.syncAwaited;
-                }
-                ++w.frames;
-                w.syncAwaited = 0;
-            } else if (sequence > (unsigned(w.syncAwaited) & 0xffffu) && !w.frameNs) {
-                w.lostTrack = true; // the sync's reply went by unseen
-            }
+            w.connectedNs = monotonicNanos();
         }
+    } else if (d->id_base != w.client || !w.client || d->data_len == 0) {
+        // another connection, or nothing to read
+    } else if (d->category == XRecordFromClient) {
+        if (d->data[0] == X_CopyArea)
+            w.lastCopy = d->client_seq;
+        else if (d->data[0] == X_GetInputFocus)
+            w.syncAwaited = w.lastCopy && d->client_seq == w.lastCopy + 1 ? d->client_seq : 0;
+    } else if (d->category == XRecordFromServer && d->data[0] == X_Reply && w.syncAwaited &&
+               d->client_seq == w.syncAwaited) {
+        if (!w.frameNs) {
+            w.frameNs = monotonicNanos();
+            w.requestsBefore = long(w.syncAwaited);
+        }
+        ++w.frames;
+        w.syncAwaited = 0;
     }
     XRecordFreeData(d);
 }
@@ -111,20 +103,23 @@ struct Recorder {
             *error = "the X server has no RECORD extension to follow the program with";
             return false;
         }
-        XRecordRange* range = XRecordAllocRange();
-        if (!range) {
+        XRecordRange* syncs = XRecordAllocRange();
+        XRecordRange* copies = XRecordAllocRange();
+        if (!syncs || !copies) {
+            XFree(syncs);
+            XFree(copies);
             *error = "out of memory";
             return false;
         }
-        range->core_requests = {1, 127};
-        range->core_replies = {1, 127};
-        range->ext_requests.ext_major = {128, 255};
-        range->ext_requests.ext_minor = {0, 255};
-        range->ext_replies.ext_major = {128, 255};
-        range->ext_replies.ext_minor = {0, 255};
+        syncs->core_requests = {X_GetInputFocus, X_GetInputFocus};
+        syncs->core_replies = {X_GetInputFocus, X_GetInputFocus};
+        syncs->client_started = True;
+        copies->core_requests = {X_CopyArea, X_CopyArea};
+        XRecordRange* ranges[] = {syncs, copies};
         XRecordClientSpec clients = XRecordFutureClients;
-        context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
-        XFree(range);
+        context = XRecordCreateContext(control, XRecordFromClientSequence, &clients, 1, ranges, 2);
+        XFree(syncs);
+        XFree(copies);
         XSync(control, False);
         if (!context) {
             *error = "the X server refused a RECORD context";
@@ -286,15 +281,13 @@ ProgramStart timeProgramStart(const std::string& program, const std::vector<std:
     result.exitStatus = ended ? status : -1;
     if (w.frameNs) {
         result.execToFirstFrameMs = double(w.frameNs - execNs) / 1e6;
-        result.execToFirstRequestMs = double(w.firstRequestNs - execNs) / 1e6;
+        result.execToConnectionMs = double(w.connectedNs - execNs) / 1e6;
         result.requestsBeforeFirstFrame = w.requestsBefore;
     }
     if (!ended)
         result.whyNot = w.frameNs ? "the program did not end after its first frame and was ended"
                                   : "the program showed no frame within " + seconds(deadlineMs) +
                                         " s and was ended";
-    else if (w.lostTrack)
-        result.whyNot = "the program's requests could not be followed to its first frame";
     else if (!w.frameNs)
         result.whyNot = "the program ended (" + statusText(status) + ") without showing a frame";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

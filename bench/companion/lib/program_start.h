@@ -15,7 +15,7 @@ namespace bench {
 struct ProgramStart {
     bool timed = false;
     double execToFirstFrameMs = 0;
-    double execToFirstRequestMs = 0;    // its connection's first request, as the server read it
+    double execToConnectionMs = 0;      // the server has taken its connection
     long requestsBeforeFirstFrame = -1; // the sync's sequence number: every request up to it
     long framesSeen = 0;                // copies answered by a sync over the whole run
     int exitStatus = -1;                // as waitpid gives it; -1 when it had to be ended
