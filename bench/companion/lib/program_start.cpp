@@ -290,6 +290,8 @@ ProgramStart timeProgramStart(const std::string& program, const std::vector<std:
                                         " s and was ended";
     else if (!w.frameNs)
         result.whyNot = "the program ended (" + statusText(status) + ") without showing a frame";
+    else if (!framed) // read only after the program had ended: its date is the reading's
+        result.whyNot = "the program's first frame was read only after it ended, too late to date";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         result.whyNot = "the program ended with " + statusText(status);
     else
