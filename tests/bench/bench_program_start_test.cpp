@@ -77,9 +77,9 @@ TEST(ProgramStart, AProgramThatShowsNoFrameInTimeIsEnded) {
     std::remove(pidFile.c_str());
     bench::ProgramStart p =
         bench::timeProgramStart("/bin/sh", {"-c", "echo $$ > " + pidFile + "; exec sleep 60"},
-                                testsupport::displayName().c_str(), 300);
+                                testsupport::displayName().c_str(), 2000);
     EXPECT_FALSE(p.timed);
-    EXPECT_EQ(p.whyNot, "the program showed no frame within 0.3 s and was ended");
+    EXPECT_EQ(p.whyNot, "the program showed no frame within 2.0 s and was ended");
     EXPECT_EQ(p.exitStatus, -1);
     long pid = 0;
     std::ifstream(pidFile) >> pid;
