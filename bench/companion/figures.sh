@@ -69,12 +69,15 @@ tail = [
     % q["requests_per_frame"],
     "screen: ours %.1f ms with %d requests and %d replies; the minimal peer as a plain Xlib"
     % (st["ours"]["connect_to_first_frame_ms"], st["ours"]["requests"], st["ours"]["replies"]),
-    "client %.1f ms with %d requests and %d replies. From exec to the program's first frame:"
+    "client %.1f ms with %d requests and %d replies."
     % (st["minimal"]["connect_to_first_frame_ms"], st["minimal"]["requests"],
        st["minimal"]["replies"]),
-    "%.1f ms; peak resident memory %d KiB after it, %d KiB at the end."
-    % (st["to_first_frame_ms"], r["memory"]["rss_after_first_frame_kib"],
-       r["memory"]["rss_peak_kib"]),
+    ("The program's own executable, from just before its exec to its first frame on screen:"
+     " %.1f ms with %d requests." % (st["to_first_frame_ms"], st["requests"]))
+    if st["from_exec"] else
+    "The program's own executable was not timed from its exec: %s." % st["why_not"],
+    "The benchmark's peak resident memory: %d KiB after the program's first frame in it, %d KiB"
+    " at the end." % (r["memory"]["rss_after_first_frame_kib"], r["memory"]["rss_peak_kib"]),
 ]
 lines += [""] + textwrap.wrap(" ".join(tail), 96, break_on_hyphens=False)
 block = "\n".join(lines)

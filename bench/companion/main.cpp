@@ -2,8 +2,8 @@
 // torvane-bench: how fast the display system draws and shows the motor, timed to the
 // nanosecond, against the cheapest client that makes the same pixels and two other peers, with
 // the CPU placement of client and server chosen and reported. Start here: main reads the command
-// line, starts a private X server when there is no display or when asked, and runs itself anew
-// so that the start-up figure counts loading; run.cpp does the rest, report.cpp prints it;
+// line and starts a private X server when there is no display or when asked; run.cpp does the
+// rest (the program's own start among it, timed from its execve), report.cpp prints it;
 // compare.cpp reads saved reports back for --compare.
 #include "compare.h"
 #include "options.h"
@@ -13,8 +13,6 @@
 #include "run.h"
 #include "server.h"
 #include "stop_signal.h"
-
-#include "frame_work.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,10 +31,6 @@ namespace {
 
 using namespace bench;
 
-// What the first process hands to the one it runs anew: the clock just before exec, and the
-// private server it started ("pid:display").
-constexpr const char* kExecVar = "TORVANE_BENCH_EXEC_NS";
-constexpr const char* kServerVar = "TORVANE_BENCH_SERVER";
 // Room for the program's window and the three peers side by side at up to three times the
 // usual size.
 constexpr int kScreenWidth = 2560, kScreenHeight = 1600;
@@ -86,22 +80,9 @@ bool samplesWritable(const std::string& path, std::string* error) {
     return true;
 }
 
-bool readServer(Setup& s) {
-    const char* v = std::getenv(kServerVar);
-    if (!v)
-        return false;
-    std::string text = v;
-    std::size_t colon = text.find(':');
-    s.server.pid = pid_t(std::atol(text.substr(0, colon).c_str()));
-    s.server.display = text.substr(colon + 1);
-    unsetenv(kServerVar);
-    if (s.server.pid > 0)
-        setServerGroup(s.server.pid);
-    return s.server.pid > 0;
-}
-
-// The first process: the private server when one is wanted, then exec with the clock.
-int prepareAndExec(const Options& o, char** argv) {
+// The private server when one is wanted, after the checks that need none: -1 to go on, else
+// the exit status.
+int prepare(const Options& o, Setup& s) {
     if (!o.samplesPath.empty()) {
         std::string error;
         if (!samplesWritable(o.samplesPath, &error))
@@ -109,29 +90,23 @@ int prepareAndExec(const Options& o, char** argv) {
     }
     const char* given = std::getenv("DISPLAY");
     bool own = o.privateServer || (o.display.empty() && (!given || !*given));
-    if (own) { // the CPUs are checked before a server is started for them
-        int cpus[2];
-        std::string error;
-        if (!chooseCpus(allowedCpus(), o.cpus, cpus, &error))
-            return fail(error);
+    if (!own)
+        return -1;
+    int cpus[2]; // the CPUs are checked before a server is started for them
+    std::string error;
+    if (!chooseCpus(allowedCpus(), o.cpus, cpus, &error))
+        return fail(error);
+    if (!startPrivateServer(kScreenWidth, kScreenHeight, &s.server, &error)) {
+        fail(error);
+        return stopSignal() ? 128 + stopSignal() : 1;
     }
-    PrivateServer server;
-    if (own) {
-        std::string error;
-        if (!startPrivateServer(kScreenWidth, kScreenHeight, &server, &error)) {
-            fail(error);
-            return stopSignal() ? 128 + stopSignal() : 1;
-        }
-        if (stopSignal()) {
-            stopPrivateServer(&server);
-            fail(std::string("ended by ") + stopSignalName() + " before the run");
-            return 128 + stopSignal();
-        }
-        setenv(kServerVar, (std::to_string(server.pid) + ":" + server.display).c_str(), 1);
+    setServerGroup(s.server.pid);
+    if (stopSignal()) {
+        stopPrivateServer(&s.server);
+        fail(std::string("ended by ") + stopSignalName() + " before the run");
+        return 128 + stopSignal();
     }
-    setenv(kExecVar, std::to_string(monotonicNanos()).c_str(), 1);
-    execv("/proc/self/exe", argv);
-    unsetenv(kExecVar); // the exec failed: go on here, timed from the start of main
+    s.display = s.server.display;
     return -1;
 }
 
@@ -140,17 +115,14 @@ std::uint64_t drawSeed() {
            (std::uint64_t(getpid()) << 32);
 }
 
-int run(const Options& o, std::uint64_t startNs, const std::string& commandLine) {
+int run(const Options& o, const std::string& commandLine) {
     Setup s;
     s.options = o;
     s.commandLine = commandLine;
     s.display = o.display;
-    const char* execClock = std::getenv(kExecVar);
-    s.fromExec = execClock != nullptr;
-    s.execNs = execClock ? std::strtoull(execClock, nullptr, 10) : startNs;
-    unsetenv(kExecVar);
-    if (readServer(s))
-        s.display = s.server.display;
+    int status = prepare(o, s);
+    if (status >= 0)
+        return status;
     s.seed = o.seedSet ? o.seed : drawSeed();
 
     std::string error;
@@ -163,13 +135,12 @@ int run(const Options& o, std::uint64_t startNs, const std::string& commandLine)
     } else {
         s.cpus[0] = o.cpus[0] >= 0 ? o.cpus[0] : allowed.empty() ? 0 : allowed[0];
     }
-    int status = runBenchmark(s);
+    status = runBenchmark(s);
     stopPrivateServer(&s.server);
     return status;
 }
 
 int benchMain(int argc, char** argv) {
-    std::uint64_t startNs = monotonicNanos();
     unsigned closed = reopenStandardDescriptors(); // before anything opens a descriptor
     std::signal(SIGPIPE, SIG_IGN);                 // a write to a closed pipe fails and is reported
     armStopSignals();
@@ -189,12 +160,7 @@ int benchMain(int argc, char** argv) {
     if (!o.compare.empty())
         return compareReports(o.compare, stdout, stderr);
     std::string commandLine = shellLine(std::vector<std::string>(argv, argv + argc));
-    if (!std::getenv(kExecVar)) {
-        int status = prepareAndExec(o, argv);
-        if (status >= 0)
-            return status;
-    }
-    return run(o, startNs, commandLine);
+    return run(o, commandLine);
 }
 
 } // namespace

@@ -397,8 +397,14 @@ void printText(const Report& r, std::FILE* out) {
     std::fprintf(out, "\n");
     for (const PlacementFigures& p : r.placements)
         placementText(out, p);
-    std::fprintf(out, "start to first frame on screen: %.1f ms%s\n", r.execToFirstFrameMs,
-                 r.fromExec ? " (from exec)" : " (from the start of main)");
+    if (r.fromExec)
+        std::fprintf(out,
+                     "start to first frame on screen: %.1f ms from the program's exec (its "
+                     "connection at %.1f ms, %ld requests)\n",
+                     r.execToFirstFrameMs, r.execToConnectionMs, r.programRequestsBeforeFirstFrame);
+    else
+        std::fprintf(out, "start to first frame on screen: not timed: %s\n",
+                     printable(r.notTimedFromExec).c_str());
     startText(out, "ours", r.oursStart);
     startText(out, "minimal", r.minimalStart);
     std::fprintf(out,
@@ -426,9 +432,13 @@ void printJson(const Report& r, std::FILE* out) {
     else
         j.string("why_not", r.notCounted);
     j.endObject();
-    j.beginObject("start")
-        .number("to_first_frame_ms", r.execToFirstFrameMs)
-        .boolean("from_exec", r.fromExec);
+    j.beginObject("start").boolean("from_exec", r.fromExec);
+    if (r.fromExec)
+        j.number("to_first_frame_ms", r.execToFirstFrameMs)
+            .number("to_connection_ms", r.execToConnectionMs)
+            .integer("requests", r.programRequestsBeforeFirstFrame);
+    else
+        j.string("why_not", r.notTimedFromExec);
     startJson(j, "ours", r.oursStart);
     startJson(j, "minimal", r.minimalStart);
     j.endObject();

@@ -108,8 +108,12 @@ struct Report {
     std::string notCounted; // why not
     long countedTurns = 0, countedRequests = 0, countedReplies = 0;
 
-    double execToFirstFrameMs = 0;
-    bool fromExec = false; // false: measured from the start of main
+    // The program's own executable, from just before its execve to its first frame on the
+    // screen; when it could not be timed, fromExec is false and notTimedFromExec says why.
+    double execToFirstFrameMs = 0, execToConnectionMs = 0;
+    bool fromExec = false;
+    std::string notTimedFromExec;
+    long programRequestsBeforeFirstFrame = -1;
     // From opening the connection to the end of the first frame, and what the server saw
     // meanwhile (-1 when it could not count): the program, and the minimal peer as a plain Xlib
     // client of the same picture.

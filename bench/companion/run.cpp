@@ -6,6 +6,7 @@
 #include "ours.h"
 #include "peers.h"
 #include "printable.h"
+#include "program_start.h"
 #include "report.h"
 #include "request_count.h"
 #include "schedule.h"
@@ -227,9 +228,34 @@ void openOurs(Run& run) {
         throw Failure{"the program's window was closed during its first revolution"};
     takeCounts(counter.get(), run.report.oursStart);
     run.report.oursStart.connectToFirstFrameMs = double(firstFrameNs - connect) / 1e6;
-    run.report.execToFirstFrameMs = double(firstFrameNs - s.execNs) / 1e6;
-    run.report.fromExec = s.fromExec;
     run.report.rssAfterFirstFrameKb = peakRssKb();
+}
+
+// The program's own executable, run as a user runs it on the display for one revolution before
+// any window of the benchmark is made: from just before its execve to its first frame on the
+// screen, placed as the start-up is (on the benchmark's CPU, with the server beside it).
+void timeProgram(Run& run) {
+    const Setup& s = *run.setup;
+    Report& r = run.report;
+    std::string program = programBeside("torvane", TORVANE_PROGRAM_BUILD_PATH);
+    if (program.empty()) {
+        r.notTimedFromExec = "the program torvane is neither beside the benchmark nor in its build";
+        return;
+    }
+    std::vector<std::string> arguments;
+    if (!s.display.empty())
+        arguments = {"-display", s.display};
+    arguments.insert(arguments.end(), {"--revolutions", "1"});
+    ProgramStart p =
+        timeProgramStart(program, arguments, s.display.empty() ? nullptr : s.display.c_str());
+    r.fromExec = p.timed;
+    if (!p.timed) {
+        r.notTimedFromExec = p.whyNot;
+        return;
+    }
+    r.execToFirstFrameMs = p.execToFirstFrameMs;
+    r.execToConnectionMs = p.execToConnectionMs;
+    r.programRequestsBeforeFirstFrame = p.requestsBeforeFirstFrame;
 }
 
 // The same for a plain Xlib client of the same picture, the minimal peer on a connection of its
@@ -573,6 +599,7 @@ void measure(Run& run) {
                           ? "no X display can be reached (is DISPLAY set?)"
                           : "the X display " + printable(s.display) + " cannot be reached"};
     endAtOnceOnStop("before the first round, while setting up on " + shown);
+    timeProgram(run);
     openOurs(run);
     watchXFaults(run.peerDisplay, OURS, endOnLostDisplay); // over the window system's handlers
     openPeers(run);

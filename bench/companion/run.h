@@ -19,8 +19,6 @@ struct Setup {
     PrivateServer server; // pid -1 when the display is not the benchmark's own
     int cpus[2] = {-1, -1};
     std::uint64_t seed = 0;
-    std::uint64_t execNs = 0; // the clock just before exec, or at the start of main
-    bool fromExec = false;
     std::string commandLine; // as given, for the report
 };
 

@@ -171,7 +171,10 @@ for report in (own, given):
     assert report["requests"]["counted"], report["requests"]
     assert report["requests"]["round_trips_per_frame"] >= 1, report["requests"]
     assert report["picture"]["width"] > 0 and report["picture"]["height"] > 0
-    assert report["start"]["to_first_frame_ms"] > 0
+    st = report["start"]
+    assert st["from_exec"] is True, st  # the built program beside the build's benchmark
+    assert 0 < st["to_connection_ms"] < st["to_first_frame_ms"], st
+    assert st["requests"] > 0 and "why_not" not in st, st
     for p in report["placements"]:
         for when in ("start", "end"):
             assert len(p["load_average"][when]) == 3 and all(v >= 0 for v in p["load_average"][when]), p["load_average"]
