@@ -437,7 +437,9 @@ def gather_run(folder, margin):
     else:
         if f["share"] > margin:
             flags.append(f"foreign work: {100 * f['share']:.1f} % of a CPU on CPUs "
-                         f"{','.join(map(str, f['cpus']))} (at most {100 * margin:g} %)")
+                         f"{','.join(map(str, f['cpus']))} (at most {100 * margin:g} %"
+                         + ("; the CPUs' busy time, no account of their tasks)"
+                            if f["by"] == "busy" else ")"))
         if run["placement"] in STEAL_FLAGGED and f["steal"] > margin:
             flags.append(f"steal: the host took {100 * f['steal']:.1f} % of the CPU "
                          f"(at most {100 * margin:g} %)")

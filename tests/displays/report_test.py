@@ -250,7 +250,8 @@ class Flags(unittest.TestCase):
                 with self.subTest(k):
                     if k == 1:
                         self.assertEqual(run["flags"], ["foreign work: 45.0 % of a CPU on "
-                                                        "CPUs 3 (at most 3 %)"])
+                                                        "CPUs 3 (at most 3 %; the CPUs' busy "
+                                                        "time, no account of their tasks)"])
                     elif k == 2:
                         self.assertEqual(run["flags"], ["steal: the host took 10.0 % of the CPU "
                                                         "(at most 3 %)"])
