@@ -8,8 +8,12 @@ Usage: account.py CPU-LIST [PID...]
   PID       its long-lived processes (the display system's): their own and their reaped
             children's time
 Prints {"time": monotonic seconds, "hz": clock ticks a second, "cpus": {"N": {user, nice,
-system, idle, iowait, irq, softirq, steal} in ticks}, "processes": {"PID": ticks}}; a process
-that has gone is left out."""
+system, idle, iowait, irq, softirq, steal} in ticks}, "tasks_ns": {"N": nanoseconds},
+"processes": {"PID": ticks}}; a process that has gone is left out. tasks_ns is the time every
+task (process or kernel thread) has run on each CPU, as the kernel's CPU accounting controller
+counts it for the whole machine (cgroup v1's cpuacct.usage_percpu at its root); it is left out
+where that is not mounted. A CPU's busy time is more than its tasks' time: entering and leaving
+idle, interrupts and the network's soft interrupts run in no task."""
 import json
 import os
 import sys
@@ -37,6 +41,24 @@ def cpu_times(cpus):
     return out
 
 
+# The root of the CPU accounting controller, where cgroup v1 mounts it (alone or with cpu).
+CPUACCT_ROOTS = ["/sys/fs/cgroup/cpuacct", "/sys/fs/cgroup/cpu,cpuacct"]
+
+
+def task_times(cpus, roots=CPUACCT_ROOTS):
+    """Nanoseconds every task has run on each of CPUS, from the first root that has
+    cpuacct.usage_percpu and counts every CPU of the list; None where none does."""
+    for root in roots:
+        try:
+            with open(os.path.join(root, "cpuacct.usage_percpu")) as f:
+                values = [int(v) for v in f.read().split()]
+        except (OSError, ValueError):
+            continue
+        if all(c < len(values) for c in cpus):
+            return {str(c): values[c] for c in sorted(cpus)}
+    return None
+
+
 def process_ticks(pid):
     """utime + stime + cutime + cstime of /proc/PID/stat: the process's threads, live and
     ended, and its children that it has reaped; None when it has gone."""
@@ -54,9 +76,12 @@ def snapshot(cpus, pids):
         ticks = process_ticks(pid)
         if ticks is not None:
             processes[str(pid)] = ticks
+    cpus_now, tasks = cpu_times(cpus), task_times(cpus)
     now = time.monotonic()  # as the CPUs' times are read: their idle time is set against it
-    return {"time": now, "hz": os.sysconf("SC_CLK_TCK"), "cpus": cpu_times(cpus),
-            "processes": processes}
+    out = {"time": now, "hz": os.sysconf("SC_CLK_TCK"), "cpus": cpus_now, "processes": processes}
+    if tasks is not None:
+        out["tasks_ns"] = tasks
+    return out
 
 
 def main(argv):

@@ -211,14 +211,18 @@ def cpu_set(text):
 
 
 def foreign(start, end, own_children_ms):
-    """What else ran on the measured CPUs between two account.py snapshots: the time they were
-    not idle, less the measurement's own processes' time (the programs the run reaped
-    meanwhile, own_children_ms, and the display system's long-lived processes with their reaped
-    children) and less the host's steal. A process gone by the end was reaped within the window
-    by the run or by one of those processes, whose count holds its whole time: its time before
-    the window is taken off again. Steal that fell while a CPU was idle (the host waking it) is
-    taken off as well, so this is the least that other work can have used. Shares are of one
-    CPU over the window."""
+    """What else ran on the measured CPUs between two account.py snapshots: the time every
+    task ran on them (tasks_ns, the kernel's per-CPU account of tasks) less the measurement's
+    own processes' time (the programs the run reaped meanwhile, own_children_ms, and the
+    display system's long-lived processes with their reaped children). A process gone by the
+    end was reaped within the window by the run or by one of those processes, whose count
+    holds its whole time: its time before the window is taken off again. The CPUs' busy time
+    (not idle) is more than their tasks' time: waking from idle, interrupts and soft interrupts
+    run in no task, and where round trips wake a CPU tens of thousands of times a second that
+    is several per cent of it (`untasked`); it is the measurement's own doing, not other work.
+    Where the snapshots have no tasks_ns, the busy time less the run's own and less the host's
+    steal stands in for the tasks' (`by` says which), which counts that kernel time as foreign
+    work too. Shares are of one CPU over the window."""
     if not start or not end or own_children_ms is None:
         return None
     hz = start["hz"]
@@ -236,8 +240,18 @@ def foreign(start, end, own_children_ms):
     busy = len(cpus) * window - delta("idle", "iowait")
     own = own_children_ms / 1000 + own_ticks / hz
     steal = delta("steal")
-    return {"cpus": [int(c) for c in cpus], "window_s": window, "busy_s": busy, "own_s": own,
-            "steal_s": steal, "share": (busy - own - steal) / window, "steal": steal / window}
+    out = {"cpus": [int(c) for c in cpus], "window_s": window, "busy_s": busy, "own_s": own,
+           "steal_s": steal, "steal": steal / window}
+    first, last = start.get("tasks_ns") or {}, end.get("tasks_ns") or {}
+    if all(c in first and c in last for c in cpus):
+        out["tasks_s"] = sum(last[c] - first[c] for c in cpus) / 1e9
+        out["by"] = "tasks"
+        out["share"] = (out["tasks_s"] - own) / window
+        out["untasked"] = (busy - steal - out["tasks_s"]) / window
+    else:
+        out["by"] = "busy"
+        out["share"] = (busy - own - steal) / window
+    return out
 
 
 def read_json(path):
@@ -423,7 +437,9 @@ def gather_run(folder, margin):
     else:
         if f["share"] > margin:
             flags.append(f"foreign work: {100 * f['share']:.1f} % of a CPU on CPUs "
-                         f"{','.join(map(str, f['cpus']))} (at most {100 * margin:g} %)")
+                         f"{','.join(map(str, f['cpus']))} (at most {100 * margin:g} %"
+                         + ("; the CPUs' busy time, no account of their tasks)"
+                            if f["by"] == "busy" else ")"))
         if run["placement"] in STEAL_FLAGGED and f["steal"] > margin:
             flags.append(f"steal: the host took {100 * f['steal']:.1f} % of the CPU "
                          f"(at most {100 * margin:g} %)")

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The report of `make displays`: how it reads the program's --print lines, the quantiles and
-the interval of a median, the stall and foreign-work flags of a run, the relay's account told
-apart by the program it names, how it folds a row's clean runs into one line and leaves the
-others out with their reason, the verdicts it gives, which rows it asks more runs of, and how
-it writes the table into a document between its marks.
+the interval of a median, the stall and foreign-work flags of a run (and account.py's reading
+of the kernel's per-CPU account of tasks), the relay's account told apart by the program it
+names, how it folds a row's clean runs into one line and leaves the others out with their
+reason, the verdicts it gives, which rows it asks more runs of, and how it writes the table
+into a document between its marks.
 Usage: report_test.py PATH-TO-report.py"""
 import contextlib
 import importlib.util
@@ -18,6 +19,10 @@ import unittest
 module_spec = importlib.util.spec_from_file_location("report", sys.argv.pop(1))
 report = importlib.util.module_from_spec(module_spec)
 module_spec.loader.exec_module(report)
+account_spec = importlib.util.spec_from_file_location(
+    "account", os.path.join(os.path.dirname(module_spec.origin), "account.py"))
+account = importlib.util.module_from_spec(account_spec)
+account_spec.loader.exec_module(account)
 
 HEADER = ('header version=1.1 clock=us display=":5" vendor="The X.Org Foundation" '
           'release=12101007 screen=1024x768 depth=24')
@@ -200,6 +205,38 @@ class Flags(unittest.TestCase):
         self.assertAlmostEqual(f["steal"], 0.1)
         self.assertIsNone(report.foreign(start, None, 0))
 
+    def test_with_the_tasks_account_only_other_tasks_are_foreign_work(self):
+        # 20 s on two CPUs, 30 s not idle and 2 s steal as above; the run's own 23.2 s. The
+        # CPUs' tasks ran 23.5 s: the other 4.5 s busy was the kernel waking the CPUs (no
+        # task), not foreign work. With a hog the tasks ran 10 s more.
+        def pair(tasks_s):
+            start = snapshot(0.0, {3: [0] * 8, 4: [0] * 8}, {10: 100, 11: 100})
+            end = snapshot(20.0, {3: [0, 0, 0, 500, 0, 0, 0, 100],
+                                  4: [0, 0, 0, 500, 0, 0, 0, 100]}, {10: 900})
+            start["tasks_ns"] = {"3": 10**12, "4": 5 * 10**11}
+            end["tasks_ns"] = {"3": 10**12 + int(tasks_s * 1e9 / 2),
+                               "4": 5 * 10**11 + int(tasks_s * 1e9 / 2)}
+            return start, end
+
+        quiet = report.foreign(*pair(23.5), 16200)
+        self.assertEqual(quiet["by"], "tasks")
+        self.assertAlmostEqual(quiet["share"], 0.3 / 20)
+        self.assertAlmostEqual(quiet["untasked"], 4.5 / 20)
+        self.assertAlmostEqual(report.foreign(*pair(33.5), 16200)["share"], 10.3 / 20)
+        start, end = pair(23.5)
+        del end["tasks_ns"]["4"]  # one CPU not counted: the busy time stands in
+        fallback = report.foreign(start, end, 16200)
+        self.assertEqual(fallback["by"], "busy")
+        self.assertAlmostEqual(fallback["share"], (30 - 23.2 - 2) / 20)
+
+    def test_the_tasks_account_is_read_per_cpu_from_the_first_root_that_has_it(self):
+        with tempfile.TemporaryDirectory() as d:
+            write(os.path.join(d, "v1", "cpuacct.usage_percpu"), "50 60 70 80 \n")
+            roots = [os.path.join(d, "absent"), os.path.join(d, "v1")]
+            self.assertEqual(account.task_times({1, 3}, roots), {"1": 60, "3": 80})
+            self.assertIsNone(account.task_times({4}, roots))  # a CPU it does not count
+            self.assertIsNone(account.task_times({0}, roots[:1]))
+
     def test_a_run_whose_cpus_were_not_its_own_is_left_out_with_the_reason(self):
         hog = quiet_account(own_s=18 * 0.5)  # half of what ran was not the run's
         start, end, _ = quiet_account()
@@ -213,7 +250,8 @@ class Flags(unittest.TestCase):
                 with self.subTest(k):
                     if k == 1:
                         self.assertEqual(run["flags"], ["foreign work: 45.0 % of a CPU on "
-                                                        "CPUs 3 (at most 3 %)"])
+                                                        "CPUs 3 (at most 3 %; the CPUs' busy "
+                                                        "time, no account of their tasks)"])
                     elif k == 2:
                         self.assertEqual(run["flags"], ["steal: the host took 10.0 % of the CPU "
                                                         "(at most 3 %)"])
