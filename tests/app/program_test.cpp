@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "monotonic.h"
 #include "process.h"
+#include "watch.h"
 #include "xinput.h"
 
 #include <X11/Xutil.h>
@@ -26,9 +27,13 @@ using testsupport::kControls;
 using testsupport::kTitle;
 using toolkit::sleepSeconds;
 
+// The program with its record on a pipe, so that its revolutions can be counted: on a fast
+// display every revolution may read 60000.0, and the readouts' texts then stay as they are.
 struct Running {
-    testsupport::Process process{{TORVANE_EXE}, testsupport::displayName()};
+    testsupport::Process process{
+        {TORVANE_EXE, "--print"}, testsupport::displayName(), {}, {}, true};
     testsupport::XClient x;
+    testsupport::RecordedRevolutions record{process.outputFd()};
     Window main = 0;
 
     Running() { main = x.waitForWindow(kTitle, 10, process.pid()); }
@@ -47,18 +52,12 @@ struct Running {
         return false;
     }
 
-    // Waits until `c` has shown `n` new texts: the program is measuring, and input sent before
-    // has been taken from its queue (each revolution pumps it before every frame).
-    bool waitForChanges(Control c, int n, double seconds) {
-        std::string seen = text(c);
-        for (double t = 0; t < seconds && n > 0; t += 0.002, sleepSeconds(0.002)) {
-            std::string now = text(c);
-            if (now != seen) {
-                seen = now;
-                --n;
-            }
-        }
-        return n <= 0;
+    // Waits until `n` revolutions have ended after this call, as the record counts them: the
+    // program is measuring, and input sent before has been taken from its queue (each
+    // revolution pumps it before every frame).
+    bool waitForRevolutions(long n, double seconds) {
+        long count = record.next(seconds);
+        return count >= 0 && record.waitFor(count + n, seconds) >= count + n;
     }
 
     // Where a control lies in the main window's client area (inside its border).
@@ -186,7 +185,7 @@ TEST(Program, EscapeAndOtherKeysLeaveItRunning) {
     run.x.key(XK_Escape); // IDCANCEL, which the default dialog handling leaves alone
     run.x.key(XK_q, {XK_Alt_L});
     run.x.key(XK_Tab, {XK_Shift_L});
-    EXPECT_TRUE(run.waitForChanges(CURRENT, 3, 10));
+    EXPECT_TRUE(run.waitForRevolutions(3, 10));
     EXPECT_TRUE(run.process.running());
     EXPECT_TRUE(run.x.exists(run.main));
     run.x.key(XK_x, {XK_Alt_L});
@@ -210,8 +209,8 @@ TEST(Program, TwoInstancesMeasureOnTheirOwn) {
     ASSERT_TRUE(second.waitForText(CURRENT, 5));
     first.x.requestClose(first.main);
     EXPECT_EQ(first.process.wait(5), 0);
-    // The second keeps turning: its current readout goes on changing.
-    EXPECT_TRUE(second.waitForChanges(CURRENT, 3, 10));
+    // The second keeps turning: its record goes on counting revolutions.
+    EXPECT_TRUE(second.waitForRevolutions(3, 10));
     EXPECT_TRUE(second.process.running());
     second.x.requestClose(second.main);
     EXPECT_EQ(second.process.wait(5), 0);
